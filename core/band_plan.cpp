@@ -1,0 +1,18 @@
+#include "core/band_plan.h"
+
+#include <algorithm>
+
+namespace vorlane {
+
+void SendTune(Transport& transport, const Tune& tune, const TuningState& state) {
+    SendTune(transport, tune.centre_hz.value_or(state.CenterHz), tune.span_hz.value_or(state.SpanHz),
+             tune.mode_code);
+}
+
+const Band* FindBand(std::int16_t meters) {
+    const auto* band = std::find_if(kBands.begin(), kBands.end(),
+                                    [meters](const Band& b) { return b.meters == meters; });
+    return band == kBands.end() ? nullptr : band;
+}
+
+}  // namespace vorlane

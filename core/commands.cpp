@@ -1,0 +1,27 @@
+#include "core/commands.h"
+
+namespace vorlane {
+
+std::string_view CommandName(std::int32_t code) {
+    switch (code) {
+        case command::kCentre: return "centre";
+        case command::kSpan: return "span";
+        case command::kFrequency: return "frequency";
+        case command::kMode: return "mode";
+        case command::kRfGain: return "rfgain";
+        default: return "unknown";
+    }
+}
+
+void SendTune(Transport& transport, std::int32_t centre, std::int32_t span, std::int32_t mode) {
+    transport.Post(command::kCentre, centre);
+    transport.Post(command::kSpan, span);
+    transport.Post(command::kMode, mode);
+    transport.Post(command::kFrequency, centre);
+}
+
+void SendRfGain(Transport& transport, std::int32_t gain) {
+    transport.Post(command::kRfGain, gain);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,53 @@
+#include "core/settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "core/run_time_error.h"
+
+namespace vorlane {
+
+namespace {
+constexpr std::string_view kUser = "User";
+constexpr std::string_view kLastData = "LastData";
+constexpr std::size_t kCallSignBufferSize = 10;  // nine characters and the terminating NUL
+constexpr std::int32_t kHertzPerKilohertz = 1000;
+}  // namespace
+
+std::string Settings::ReadCallSign() {
+    return profile_.GetString(kUser, "CallSign", "QZ9X", kCallSignBufferSize);
+}
+
+std::int32_t Settings::ReadSpanHz() { return ReadKilohertzAsHertz("FreqSpan", 150); }
+
+std::int32_t Settings::ReadScrollHz() { return ReadKilohertzAsHertz("FreqScroll", 50); }
+
+std::int32_t Settings::ReadFormLeftTwips() { return profile_.GetInt(kLastData, "FormLeft", 1065); }
+
+std::int32_t Settings::ReadFormTopTwips() { return profile_.GetInt(kLastData, "FormTop", 2430); }
+
+std::int32_t Settings::ReadKilohertzAsHertz(std::string_view key, std::int32_t default_khz) {
+    const std::int32_t khz = profile_.GetInt(kUser, key, default_khz);
+    if (const auto hz = CheckedMultiply(khz, kHertzPerKilohertz)) return *hz;
+    constexpr std::int32_t kLimitKhz = std::numeric_limits<std::int32_t>::max() / kHertzPerKilohertz;
+    throw OverflowError("\"" + std::string(key) + "\" in section [User] of " + profile_.Path() +
+                        " is " + std::to_string(khz) + " kHz; it must lie between -" +
+                        std::to_string(kLimitKhz) + " and " + std::to_string(kLimitKhz) + ".");
+}
+
+void Settings::WritePosition(float left_twips, float top_twips) {
+    profile_.WriteString(kLastData, "FormLeft", FormatTwips(left_twips));
+    profile_.WriteString(kLastData, "FormTop", FormatTwips(top_twips));
+}
+
+std::string FormatTwips(float twips) {
+    if (twips == 0.0f) twips = 0.0f;  // no "-0"
+    char text[64];
+    // The shortest text that reads back as the same single-precision value.
+    const auto result = std::to_chars(text, text + sizeof text, twips, std::chars_format::fixed);
+    return std::string(text, result.ptr);
+}
+
+}  // namespace vorlane

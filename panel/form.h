@@ -1,0 +1,106 @@
+// The panel window's code: its one TuningState and a handler for each control and event.
+//
+// Responsibilities: runs start-up and shutdown, and maps every click to its handler by name.
+// Collaborations: the front end's FormToolkit (the real window), a Transport to the receiver,
+// and the settings file, opened in the program's directory through the ProfileOpener.
+//
+// Each entry point (Open, Click, Close) runs one handler to completion. A run-time error that a
+// handler raises is caught there, in one place: the toolkit shows the report and ends the
+// program, and the form runs nothing more, shutdown included.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/commands.h"
+#include "core/profile.h"
+#include "core/startup.h"
+#include "core/tuning_state.h"
+#include "panel/layout.h"
+#include "panel/toolkit.h"
+#include "tuning/controls.h"
+#include "tuning/tuner.h"
+
+namespace vorlane {
+
+// Opens the settings file `file_name` in `directory` with the platform's profile functions.
+using ProfileOpener =
+    std::function<std::unique_ptr<Profile>(std::string_view directory, std::string_view file_name)>;
+
+// The gain code that each gain button sends.
+struct GainButton {
+    ControlId id;
+    std::int32_t gain_code;
+};
+inline constexpr std::array<GainButton, 4> kGainButtons = {{
+    {ControlId::RFGainPlus10, gain_code::kPlus10Db},
+    {ControlId::RFGainPlus0, gain_code::kPlus0Db},
+    {ControlId::RFGainMin10, gain_code::kMinus10Db},
+    {ControlId::RFGainMin20, gain_code::kMinus20Db},
+}};
+
+class VorlaneForm final : private StartupWindow, private TuningControls {
+public:
+    VorlaneForm(FormToolkit& toolkit, Transport& transport, ProfileOpener open_profile);
+
+    // Entry points for the front end.
+    void Open();                // the window opens: Form_Load, before it is first shown
+    void Click(ControlId id);   // a click on a button or option; labels and frames do nothing
+    void Close();               // the window closes: Form_Unload
+    bool Ended() const { return ended_; }  // a run-time error has ended the program
+
+    const TuningState& State() const { return state_; }
+
+    // The handlers, under the names the receiver's operators know from the panel.
+    void Form_Load();
+    void Form_Unload(std::int16_t& cancel);
+    void Up_Click();
+    void Down_Click();
+    void RefreshArrows();
+    void ModeCW_Click();
+    void ModeSSB_Click();
+    void ModeRTTY_Click();
+    void Meter10_Click() { tuner_.SelectBand(10); }
+    void Meter12_Click() { tuner_.SelectBand(12); }
+    void Meter15_Click() { tuner_.SelectBand(15); }
+    void Meter17_Click() { tuner_.SelectBand(17); }
+    void Meter20_Click() { tuner_.SelectBand(20); }
+    void Meter30_Click() { tuner_.SelectBand(30); }
+    void Meter40_Click() { tuner_.SelectBand(40); }
+    void Meter60_Click() { tuner_.SelectBand(60); }
+    void Meter80_Click() { tuner_.SelectBand(80); }
+    void RFGainPlus10_Click() { SendGain(ControlId::RFGainPlus10); }
+    void RFGainPlus0_Click() { SendGain(ControlId::RFGainPlus0); }
+    void RFGainMin10_Click() { SendGain(ControlId::RFGainMin10); }
+    void RFGainMin20_Click() { SendGain(ControlId::RFGainMin20); }
+
+private:
+    // StartupWindow
+    void ShowCallSign(std::string_view call_sign) override;
+    void SetLeftTwips(float left) override;
+    void SetTopTwips(float top) override;
+
+    // TuningControls
+    void ShowUp(bool visible) override;
+    void ShowDown(bool visible) override;
+    bool IsModeChosen(Mode mode) override;
+    void SetModeChosen(Mode mode, bool chosen) override;
+
+    void SendGain(ControlId button);
+    Settings OpenSettings();
+    template <typename Handler>
+    void Run(Handler&& handler);
+
+    FormToolkit& toolkit_;
+    Transport& transport_;
+    ProfileOpener open_profile_;
+    std::unique_ptr<Profile> profile_;
+    TuningState state_;
+    Tuner tuner_;
+    bool ended_ = false;
+};
+
+}  // namespace vorlane

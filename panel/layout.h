@@ -1,0 +1,108 @@
+// The panel window and its 22 controls, as both front ends build them.
+//
+// Places and sizes are in twips (1/1440 inch; 15 twips a pixel at 96 dots per inch). An option
+// button's place is measured from its frame's outer top-left corner, every other control's from
+// the window's client area. The rows stand in the order of the window's definition; the tab
+// index gives the keyboard order ("20M", index 0, holds the focus when the window opens).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vorlane {
+
+enum class ControlId {
+    Meter10, Up, Down, Meter60, Meter80,
+    RFGain, RFGainMin20, RFGainMin10, RFGainPlus0, RFGainPlus10,
+    Meter12, Meter15,
+    ModeFrame, ModeRTTY, ModeSSB, ModeCW,
+    Meter17, Meter30, Meter20, Meter40,
+    Version, Label1,
+};
+
+enum class ControlKind { CommandButton, OptionButton, Frame, Label };
+
+struct ControlSpec {
+    ControlId id;
+    ControlKind kind;
+    std::string_view name;
+    std::optional<ControlId> container;  // none: the window's client area
+    std::string_view caption;
+    int left_twips;
+    int top_twips;
+    int width_twips;
+    int height_twips;
+    int tab_index;
+};
+
+struct WindowSpec {
+    std::string_view name;
+    std::string_view title;
+    int client_width_twips;
+    int client_height_twips;
+};
+
+inline constexpr WindowSpec kWindow = {"Vorlane", "Vorlanes", 1800, 8715};
+
+inline constexpr std::string_view kVersionText = "V1.2";
+
+namespace layout_table {
+using enum ControlId;
+inline constexpr auto kButton = ControlKind::CommandButton;
+inline constexpr auto kOption = ControlKind::OptionButton;
+inline constexpr auto kFrame = ControlKind::Frame;
+inline constexpr auto kLabel = ControlKind::Label;
+inline constexpr std::optional<ControlId> kInWindow = std::nullopt;
+
+// clang-format off
+inline constexpr std::array<ControlSpec, 22> kControls = {{
+    // id            kind      name            container  caption    left  top   width height tab
+    {Meter10,      kButton, "Meter10",      kInWindow, "10M",      600,  600,  615,  375,  20},
+    {Up,           kButton, "Up",           kInWindow, ">",       1320,  600,  375, 4215,  18},
+    {Down,         kButton, "Down",         kInWindow, "<",        120,  600,  375, 4215,  17},
+    {Meter60,      kButton, "Meter60",      kInWindow, "60M",      600, 3960,  615,  375,  16},
+    {Meter80,      kButton, "Meter80",      kInWindow, "80 M",     600, 4440,  615,  375,  15},
+    {RFGain,       kFrame,  "RFGain",       kInWindow, "RF Gain",  240, 6840, 1335, 1695,   9},
+    {RFGainMin20,  kOption, "RFGainMin20",  RFGain,    "-20 dB",   240, 1320,  855,  255,  13},
+    {RFGainMin10,  kOption, "RFGainMin10",  RFGain,    "-10 dB",   240,  960,  855,  255,  12},
+    {RFGainPlus0,  kOption, "RFGainPlus0",  RFGain,    "+0 dB",    240,  600,  855,  255,  11},
+    {RFGainPlus10, kOption, "RFGainPlus10", RFGain,    "+10 dB",   240,  240,  855,  255,  10},
+    {Meter12,      kButton, "Meter12",      kInWindow, "12M",      600, 1080,  615,  375,   8},
+    {Meter15,      kButton, "Meter15",      kInWindow, "15M",      600, 1560,  615,  375,   7},
+    {ModeFrame,    kFrame,  "ModeFrame",    kInWindow, "Mode",     240, 5040, 1335, 1695,   4},
+    {ModeRTTY,     kOption, "ModeRTTY",     ModeFrame, "RTTY",     360, 1200,  855,  375,  19},
+    {ModeSSB,      kOption, "ModeSSB",      ModeFrame, "SSB",      360,  720,  735,  375,   6},
+    {ModeCW,       kOption, "ModeCW",       ModeFrame, "CW",       360,  240,  735,  375,   5},
+    {Meter17,      kButton, "Meter17",      kInWindow, "17M",      600, 2040,  615,  375,   3},
+    {Meter30,      kButton, "Meter30",      kInWindow, "30M",      600, 3000,  615,  375,   2},
+    {Meter20,      kButton, "Meter20",      kInWindow, "20M",      600, 2520,  615,  375,   0},
+    {Meter40,      kButton, "Meter40",      kInWindow, "40M",      600, 3480,  615,  375,   1},
+    {Version,      kLabel,  "Version",      kInWindow, kVersionText, 1200, 240, 495,  255,  21},
+    {Label1,       kLabel,  "Label1",       kInWindow, "QZ9X",     120,  240,  735,  255,  14},
+}};
+// clang-format on
+}  // namespace layout_table
+
+using layout_table::kControls;
+
+// The options chosen when the window opens, and the control that holds the focus.
+inline constexpr std::array<ControlId, 2> kInitiallyChosen = {ControlId::ModeSSB,
+                                                              ControlId::RFGainPlus0};
+inline constexpr ControlId kInitialFocus = ControlId::Meter20;
+
+constexpr const ControlSpec& Spec(ControlId id) { return kControls[static_cast<std::size_t>(id)]; }
+
+// The controls in the order of their tab index.
+std::array<ControlId, kControls.size()> TabOrder();
+
+// Twips to pixels at `dpi` dots per inch, rounded to the nearest pixel (15 twips a pixel at 96).
+constexpr int TwipsToPixels(int twips, int dpi) {
+    const long long scaled = static_cast<long long>(twips) * dpi;
+    return static_cast<int>((scaled >= 0 ? scaled + 720 : scaled - 720) / 1440);
+}
+
+constexpr double PixelsToTwips(double pixels, int dpi) { return pixels * 1440.0 / dpi; }
+
+}  // namespace vorlane

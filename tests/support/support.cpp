@@ -1,0 +1,117 @@
+#include "tests/support/support.h"
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <random>
+
+namespace vorlane::test {
+
+std::ostream& operator<<(std::ostream& out, const Command& command) {
+    return out << "(" << CommandName(command.code) << " 0x" << std::hex << command.code << std::dec
+               << ", " << command.value << ")";
+}
+
+Commands TuneSet(std::int32_t centre, std::int32_t span, std::int32_t mode) {
+    return {{command::kCentre, centre},
+            {command::kSpan, span},
+            {command::kMode, mode},
+            {command::kFrequency, centre}};
+}
+
+Commands Gain(std::int32_t gain) { return {{command::kRfGain, gain}}; }
+
+Commands operator+(Commands a, const Commands& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Commands RecordingTransport::Take() {
+    Commands taken;
+    taken.swap(posted);
+    return taken;
+}
+
+FakeToolkit::FakeToolkit(std::string dir) : directory(std::move(dir)) {
+    for (const ControlSpec& control : kControls) visible[control.id] = true;
+    for (ControlId id : kInitiallyChosen) chosen[id] = true;
+    text[ControlId::Label1] = std::string(Spec(ControlId::Label1).caption);
+}
+
+void FakeToolkit::SetVisible(ControlId id, bool value) { visible[id] = value; }
+
+bool FakeToolkit::IsChosen(ControlId id) {
+    reads.push_back(id);
+    return chosen[id];
+}
+
+void FakeToolkit::SetChosen(ControlId id, bool value) {
+    if (value) {
+        for (const ControlSpec& other : kControls) {
+            if (other.container == Spec(id).container) chosen[other.id] = false;
+        }
+    }
+    chosen[id] = value;
+}
+
+void FakeToolkit::SetText(ControlId id, std::string_view value) { text[id] = std::string(value); }
+
+void FakeToolkit::EndWithRunTimeError(const RunTimeError& error) { report = error.Report(); }
+
+void FakeToolkit::UserChooses(ControlId id) { SetChosen(id, true); }
+
+std::optional<ControlId> FakeToolkit::ChosenIn(ControlId frame) const {
+    std::optional<ControlId> found;
+    for (const ControlSpec& control : kControls) {
+        const auto it = chosen.find(control.id);
+        if (control.container == frame && it != chosen.end() && it->second) {
+            if (found) return std::nullopt;  // two chosen in one group: no single choice
+            found = control.id;
+        }
+    }
+    return found;
+}
+
+TempDir::TempDir() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() / ("vorlane-test-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::Write(std::string_view name, std::string_view text) const {
+    std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::optional<std::string> TempDir::Read(std::string_view name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ProfileOpener FileProfileOpener() {
+    return [](std::string_view directory, std::string_view file_name) {
+        return std::make_unique<FileProfile>(
+            (std::filesystem::path(directory) / file_name).string());
+    };
+}
+
+Panel::Panel(std::optional<std::string> ini)
+    : toolkit(dir.Path().string()), form(toolkit, transport, FileProfileOpener()) {
+    if (ini) dir.Write("Vorlane.ini", *ini);
+}
+
+Panel& Panel::Opened() {
+    form.Open();
+    transport.Take();
+    return *this;
+}
+
+}  // namespace vorlane::test

@@ -1,0 +1,106 @@
+// Test support: a transport that records every post, a fake toolkit that behaves like a window
+// with two exclusive option groups, and a temporary folder for settings files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "core/profile.h"
+#include "panel/form.h"
+#include "panel/toolkit.h"
+
+namespace vorlane::test {
+
+struct Command {
+    std::int32_t code;
+    std::int32_t value;
+    bool operator==(const Command&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Command& command);
+
+using Commands = std::vector<Command>;
+
+// The four commands of one tuning command set.
+Commands TuneSet(std::int32_t centre, std::int32_t span, std::int32_t mode);
+Commands Gain(std::int32_t gain);
+Commands operator+(Commands a, const Commands& b);
+
+class RecordingTransport final : public Transport {
+public:
+    void Post(std::int32_t code, std::int32_t value) override { posted.push_back({code, value}); }
+    // Everything posted since the last call.
+    Commands Take();
+
+    Commands posted;
+};
+
+class FakeToolkit final : public FormToolkit {
+public:
+    explicit FakeToolkit(std::string directory);
+
+    void SetVisible(ControlId id, bool visible) override;
+    bool IsChosen(ControlId id) override;
+    void SetChosen(ControlId id, bool chosen) override;
+    void SetText(ControlId id, std::string_view text) override;
+    float LeftTwips() override { return left; }
+    float TopTwips() override { return top; }
+    void SetLeftTwips(float value) override { left = value; }
+    void SetTopTwips(float value) override { top = value; }
+    std::string ProgramDirectory() override { return directory; }
+    void EndWithRunTimeError(const RunTimeError& error) override;
+
+    // What a user does: a click on an option chooses it (clearing its group).
+    void UserChooses(ControlId id);
+    std::optional<ControlId> ChosenIn(ControlId frame) const;
+
+    std::string directory;
+    std::map<ControlId, bool> visible;
+    std::map<ControlId, bool> chosen;
+    std::map<ControlId, std::string> text;
+    std::vector<ControlId> reads;  // options whose choice the form read, in order
+    float left = 0;
+    float top = 0;
+    std::optional<std::string> report;  // the run-time error report, once shown
+};
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path File(std::string_view name) const { return path_ / name; }
+    void Write(std::string_view name, std::string_view text) const;
+    std::optional<std::string> Read(std::string_view name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+ProfileOpener FileProfileOpener();
+
+// A form over a fake toolkit and a recording transport, with its settings file in a fresh
+// folder. `ini` is the file's text; none means no file.
+struct Panel {
+    explicit Panel(std::optional<std::string> ini = std::nullopt);
+
+    TempDir dir;
+    FakeToolkit toolkit;
+    RecordingTransport transport;
+    VorlaneForm form;
+
+    // Opens the form and forgets the start-up commands.
+    Panel& Opened();
+    std::optional<std::string> Ini() const { return dir.Read("Vorlane.ini"); }
+};
+
+}  // namespace vorlane::test

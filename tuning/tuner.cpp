@@ -1,0 +1,80 @@
+#include "tuning/tuner.h"
+
+#include "core/band_plan.h"
+#include "core/run_time_error.h"
+#include "tuning/mode_presets.h"
+
+namespace vorlane {
+
+// The step saturates at the 32-bit limits rather than ending the program: the clamp that
+// follows then brings the centre back to the band edge, where its value always fits.
+void Tuner::StepUp() {
+    const double high = state_.BandHighHz;
+    if (high - HalfSpan() > state_.CenterHz) {
+        state_.CenterHz = SaturatingAdd(state_.CenterHz, state_.ScrollHz);
+    }
+    controls_.ShowDown(true);
+    if (state_.CenterHz + HalfSpan() < high) {
+        controls_.ShowUp(true);
+    } else {
+        state_.CenterHz = RoundToInt32(high - HalfSpan());
+        controls_.ShowUp(false);
+    }
+    SendTune(transport_, state_.CenterHz, state_.SpanHz, mode_code::kUpperSideband);
+}
+
+void Tuner::StepDown() {
+    const double low = state_.BandLowHz;
+    if (state_.CenterHz > low + HalfSpan()) {
+        state_.CenterHz = SaturatingSubtract(state_.CenterHz, state_.ScrollHz);
+    }
+    controls_.ShowUp(true);
+    if (state_.CenterHz - HalfSpan() > low) {
+        controls_.ShowDown(true);
+    } else {
+        state_.CenterHz = RoundToInt32(low + HalfSpan());
+        controls_.ShowDown(false);
+    }
+    SendTune(transport_, state_.CenterHz, state_.SpanHz, mode_code::kUpperSideband);
+}
+
+void Tuner::RefreshArrows() {
+    controls_.ShowUp(true);
+    controls_.ShowDown(true);
+    if (state_.CenterHz + HalfSpan() >= state_.BandHighHz) controls_.ShowUp(false);
+    if (state_.CenterHz - HalfSpan() <= state_.BandLowHz) controls_.ShowDown(false);
+}
+
+void Tuner::SendModePreset(Mode mode) {
+    if (const auto preset = FindModePreset(mode, state_.BandMeters)) {
+        SendTune(transport_, *preset, state_);
+    }
+}
+
+void Tuner::SelectBand(std::int16_t meters) {
+    const Band* band = FindBand(meters);
+    if (band == nullptr) return;
+    state_.BandMeters = band->meters;
+    state_.BandHighHz = band->high_hz;
+    state_.BandLowHz = band->low_hz;
+    SendRfGain(transport_, band->gain_code);
+
+    if (band->rule == BandRule::ForcesCw) {
+        controls_.SetModeChosen(Mode::Cw, true);
+        controls_.SetModeChosen(Mode::Ssb, false);
+    }
+    // RTTY is looked at only when CW is not chosen; SSB is what remains.
+    const bool reads_choice = band->rule != BandRule::IgnoresMode;
+    if (reads_choice && controls_.IsModeChosen(Mode::Cw)) {
+        state_.CenterHz = FindModePreset(Mode::Cw, meters)->centre_hz.value_or(state_.CenterHz);
+        SendModePreset(Mode::Cw);
+    } else {
+        const bool rtty = reads_choice && controls_.IsModeChosen(Mode::Rtty);
+        const BandPreset& preset = rtty ? band->rtty : band->ssb;
+        state_.CenterHz = preset.stored_centre_hz;
+        SendTune(transport_, preset.sent, state_);
+    }
+    RefreshArrows();
+}
+
+}  // namespace vorlane

@@ -1,0 +1,46 @@
+// What the arrow, mode and band buttons do to the tuning state and which commands they send.
+//
+// Tuner works on the panel's TuningState, shows and hides the arrows and reads the mode choice
+// through TuningControls, and sends through the transport. It keeps no state of its own.
+//
+// Window arithmetic is double precision: the displayed window runs from CenterHz - SpanHz / 2.0
+// to CenterHz + SpanHz / 2.0, every edge test compares doubles (exact for all 32-bit inputs),
+// and a clamp value goes back into CenterHz as the nearest integer, a tie to the even one.
+#pragma once
+
+#include <cstdint>
+
+#include "core/commands.h"
+#include "core/tuning_state.h"
+#include "tuning/controls.h"
+
+namespace vorlane {
+
+class Tuner {
+public:
+    Tuner(TuningState& state, TuningControls& controls, Transport& transport)
+        : state_(state), controls_(controls), transport_(transport) {}
+
+    // The ">" and "<" buttons: slide the window by ScrollHz, hold it inside the band, hide the
+    // arrow whose edge has reached the band edge, and retune with upper sideband.
+    void StepUp();
+    void StepDown();
+
+    // Shows each arrow while the window's edge on its side lies strictly inside the band.
+    void RefreshArrows();
+
+    // A mode button's action: its preset for the current band, or nothing. Stores nothing.
+    void SendModePreset(Mode mode);
+
+    // A band button: the band's edges and gain code, its preset for the chosen mode, the arrows.
+    void SelectBand(std::int16_t meters);
+
+private:
+    double HalfSpan() const { return state_.SpanHz / 2.0; }
+
+    TuningState& state_;
+    TuningControls& controls_;
+    Transport& transport_;
+};
+
+}  // namespace vorlane
