@@ -5,8 +5,8 @@
 namespace vorlane {
 
 void SendTune(Transport& transport, const Tune& tune, const TuningState& state) {
-    SendTune(transport, tune.centre_hz.value_or(state.CenterHz), tune.span_hz.value_or(state.SpanHz),
-             tune.mode_code);
+    SendTune(transport, tune.centre_hz.value_or(state.CenterHz),
+             tune.span_hz.value_or(state.SpanHz), tune.mode_code);
 }
 
 const Band* FindBand(std::int16_t meters) {

@@ -20,8 +20,6 @@ void SendTune(Transport& transport, std::int32_t centre, std::int32_t span, std:
     transport.Post(command::kFrequency, centre);
 }
 
-void SendRfGain(Transport& transport, std::int32_t gain) {
-    transport.Post(command::kRfGain, gain);
-}
+void SendRfGain(Transport& transport, std::int32_t gain) { transport.Post(command::kRfGain, gain); }
 
 }  // namespace vorlane

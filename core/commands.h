@@ -66,7 +66,7 @@ std::string_view CommandName(std::int32_t code);
 // Carries one command to every listening receiver. Post queues the message and returns at once;
 // whether it was taken is never known, so there is no result.
 class Transport {
-public:
+  public:
     virtual ~Transport() = default;
     virtual void Post(std::int32_t command_code, std::int32_t value) = 0;
 };

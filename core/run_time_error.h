@@ -13,7 +13,7 @@
 namespace vorlane {
 
 class RunTimeError : public std::runtime_error {
-public:
+  public:
     // `detail` says what to fix (which setting, which file, which values fit); may be empty.
     RunTimeError(int number, std::string description, std::string detail);
 
@@ -24,7 +24,7 @@ public:
     // The whole report as a user reads it: "Run-time error '6':", the description, the detail.
     std::string Report() const;
 
-private:
+  private:
     int number_;
     std::string description_;
     std::string detail_;

@@ -13,7 +13,7 @@ namespace vorlane {
 
 // The parts of the window that start-up sets.
 class StartupWindow {
-public:
+  public:
     virtual ~StartupWindow() = default;
     virtual void ShowCallSign(std::string_view call_sign) = 0;
     virtual void SetLeftTwips(float left) = 0;

@@ -43,13 +43,13 @@ inline constexpr std::array<GainButton, 4> kGainButtons = {{
 }};
 
 class VorlaneForm final : private StartupWindow, private TuningControls {
-public:
+  public:
     VorlaneForm(FormToolkit& toolkit, Transport& transport, ProfileOpener open_profile);
 
     // Entry points for the front end.
-    void Open();                // the window opens: Form_Load, before it is first shown
-    void Click(ControlId id);   // a click on a button or option; labels and frames do nothing
-    void Close();               // the window closes: Form_Unload
+    void Open();               // the window opens: Form_Load, before it is first shown
+    void Click(ControlId id);  // a click on a button or option; labels and frames do nothing
+    void Close();              // the window closes: Form_Unload
     bool Ended() const { return ended_; }  // a run-time error has ended the program
 
     const TuningState& State() const { return state_; }
@@ -77,7 +77,7 @@ public:
     void RFGainMin10_Click() { SendGain(ControlId::RFGainMin10); }
     void RFGainMin20_Click() { SendGain(ControlId::RFGainMin20); }
 
-private:
+  private:
     // StartupWindow
     void ShowCallSign(std::string_view call_sign) override;
     void SetLeftTwips(float left) override;

@@ -13,6 +13,7 @@
 
 namespace vorlane {
 
+// clang-format off
 enum class ControlId {
     Meter10, Up, Down, Meter60, Meter80,
     RFGain, RFGainMin20, RFGainMin10, RFGainPlus0, RFGainPlus10,
@@ -21,6 +22,7 @@ enum class ControlId {
     Meter17, Meter30, Meter20, Meter40,
     Version, Label1,
 };
+// clang-format on
 
 enum class ControlKind { CommandButton, OptionButton, Frame, Label };
 

@@ -14,7 +14,7 @@
 namespace vorlane {
 
 class FormToolkit {
-public:
+  public:
     virtual ~FormToolkit() = default;
 
     // Up and Down only.

@@ -10,15 +10,16 @@ using enum ControlId;
 
 struct BandCase {
     ControlId button;
-    ControlId chosen;       // the mode option chosen before the click
-    Commands posted;        // everything the click posts
-    std::int32_t stored_hz; // CenterHz afterwards
+    ControlId chosen;        // the mode option chosen before the click
+    Commands posted;         // everything the click posts
+    std::int32_t stored_hz;  // CenterHz afterwards
     bool up_visible;
     bool down_visible;
     ControlId chosen_after;
 };
 
 // Written out by hand from the band plan, not derived from the program's tables.
+// clang-format off
 const BandCase kCases[] = {
     {Meter10, ModeCW,   Gain(0) + TuneSet(28150000, 150000, 5), 28150000, true,  true,  ModeCW},
     {Meter10, ModeRTTY, Gain(0) + TuneSet(28095000,  50000, 5), 28095000, true,  true,  ModeRTTY},
@@ -48,10 +49,12 @@ const BandCase kCases[] = {
     {Meter80, ModeRTTY, Gain(1) + TuneSet( 3615000,  70000, 5),  3615000, true,  true,  ModeRTTY},
     {Meter80, ModeSSB,  Gain(1) + TuneSet( 3800000, 150000, 4),  3800000, true,  true,  ModeSSB},
 };
+// clang-format on
 
 TEST(BandButtons, EveryBandWithEveryModeChoice) {
     for (const BandCase& c : kCases) {
-        SCOPED_TRACE(std::string(Spec(c.button).name) + " with " + std::string(Spec(c.chosen).name));
+        SCOPED_TRACE(std::string(Spec(c.button).name) + " with " +
+                     std::string(Spec(c.chosen).name));
         Panel panel;
         panel.Opened();
         panel.toolkit.UserChooses(c.chosen);
@@ -68,13 +71,17 @@ TEST(BandButtons, EveryBandWithEveryModeChoice) {
 }
 
 TEST(BandButtons, SetBandNumberAndEdges) {
-    struct Edges { ControlId button; std::int16_t meters; std::int32_t low, high; };
+    struct Edges {
+        ControlId button;
+        std::int16_t meters;
+        std::int32_t low, high;
+    };
     const Edges kEdges[] = {
         {Meter10, 10, 28000000, 29700000}, {Meter12, 12, 24890000, 24990000},
         {Meter15, 15, 21000000, 21450000}, {Meter17, 17, 18068000, 18168000},
         {Meter20, 20, 14000000, 14350000}, {Meter30, 30, 10100000, 10150000},
-        {Meter40, 40,  7000000,  7300000}, {Meter60, 60,  5320000,  5420000},
-        {Meter80, 80,  3500000,  4000000},
+        {Meter40, 40, 7000000, 7300000},   {Meter60, 60, 5320000, 5420000},
+        {Meter80, 80, 3500000, 4000000},
     };
     Panel panel;
     panel.Opened();
@@ -92,7 +99,11 @@ TEST(BandButtons, SetBandNumberAndEdges) {
 // CW decides first; RTTY is looked at only when CW is not chosen; SSB is never looked at, and
 // the 60 m button looks at nothing.
 TEST(BandButtons, ReadTheModeChoiceOnlyAsFarAsNeeded) {
-    struct Reads { ControlId chosen; ControlId button; std::vector<ControlId> reads; };
+    struct Reads {
+        ControlId chosen;
+        ControlId button;
+        std::vector<ControlId> reads;
+    };
     const Reads kReads[] = {
         {ModeCW, Meter20, {ModeCW}},
         {ModeRTTY, Meter20, {ModeCW, ModeRTTY}},
@@ -100,7 +111,8 @@ TEST(BandButtons, ReadTheModeChoiceOnlyAsFarAsNeeded) {
         {ModeRTTY, Meter60, {}},
     };
     for (const Reads& r : kReads) {
-        SCOPED_TRACE(std::string(Spec(r.button).name) + " with " + std::string(Spec(r.chosen).name));
+        SCOPED_TRACE(std::string(Spec(r.button).name) + " with " +
+                     std::string(Spec(r.chosen).name));
         Panel panel;
         panel.Opened();
         panel.toolkit.UserChooses(r.chosen);

@@ -9,7 +9,8 @@ namespace {
 TEST(Commands, TuneSetGoesOutCentreSpanModeFrequency) {
     RecordingTransport transport;
     SendTune(transport, 14225000, 150000, 3);
-    EXPECT_EQ(transport.Take(), (Commands{{0x50, 14225000}, {0x60, 150000}, {0x80, 3}, {0x70, 14225000}}));
+    EXPECT_EQ(transport.Take(),
+              (Commands{{0x50, 14225000}, {0x60, 150000}, {0x80, 3}, {0x70, 14225000}}));
 }
 
 TEST(Commands, GainCommandTravelsAlone) {

@@ -23,8 +23,9 @@ TEST(StartUp, WithoutASettingsFile) {
 }
 
 TEST(StartUp, TakesEachSetting) {
-    Panel panel("[User]\r\nCallSign=DL1ABCDEFGHI\r\nFreqSpan=500\r\nFreqScroll=10\r\n"
-                "[LastData]\r\nFormLeft=-300\r\nFormTop=900.75\r\n");
+    Panel panel(
+        "[User]\r\nCallSign=DL1ABCDEFGHI\r\nFreqSpan=500\r\nFreqScroll=10\r\n"
+        "[LastData]\r\nFormLeft=-300\r\nFormTop=900.75\r\n");
     panel.form.Open();
 
     EXPECT_EQ(panel.transport.Take(), TuneSet(14225000, 500000, 3) + Gain(1));
@@ -95,7 +96,8 @@ TEST(ShutDown, NextStartOpensWhereTheWindowClosed) {
     panel.toolkit.top = 900;
     panel.form.Close();
     // Only the position is kept; the band and mode are not.
-    EXPECT_EQ(panel.Ini(), "[User]\r\nCallSign=G4XYZ\r\n\r\n[LastData]\r\nFormLeft=1500\r\nFormTop=900\r\n");
+    EXPECT_EQ(panel.Ini(),
+              "[User]\r\nCallSign=G4XYZ\r\n\r\n[LastData]\r\nFormLeft=1500\r\nFormTop=900\r\n");
 
     FakeToolkit toolkit(panel.dir.Path().string());
     RecordingTransport transport;

@@ -39,7 +39,8 @@ TEST(Layout, TabOrderStartsOnTwentyMetres) {
     const auto order = TabOrder();
     EXPECT_EQ(order.front(), kInitialFocus);
     EXPECT_EQ(Spec(kInitialFocus).caption, "20M");
-    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(Spec(order[i]).tab_index, static_cast<int>(i));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(Spec(order[i]).tab_index, static_cast<int>(i));
 }
 
 TEST(Layout, TwipsToPixels) {

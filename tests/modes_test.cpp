@@ -12,14 +12,19 @@ namespace {
 struct NoControls final : TuningControls {
     void ShowUp(bool) override { ADD_FAILURE() << "a mode button touched the arrows"; }
     void ShowDown(bool) override { ADD_FAILURE() << "a mode button touched the arrows"; }
-    bool IsModeChosen(Mode) override { ADD_FAILURE() << "a mode button read the choice"; return false; }
+    bool IsModeChosen(Mode) override {
+        ADD_FAILURE() << "a mode button read the choice";
+        return false;
+    }
     void SetModeChosen(Mode, bool) override { ADD_FAILURE() << "a mode button set the choice"; }
 };
 
 constexpr std::int32_t kStored = 12345678;  // whatever CenterHz holds
 constexpr std::int32_t kSpan = 150000;
 
-struct Sent { std::int32_t centre, span, mode; };
+struct Sent {
+    std::int32_t centre, span, mode;
+};
 constexpr std::optional<Sent> kNothing;
 
 struct ModeCase {
@@ -27,6 +32,7 @@ struct ModeCase {
     std::optional<Sent> cw, rtty, ssb;
 };
 
+// clang-format off
 const ModeCase kCases[] = {
     {10, Sent{28150000, kSpan, 5}, Sent{28095000, 50000, 5}, Sent{kStored, kSpan, 3}},
     {12, Sent{24940000, kSpan, 5}, Sent{24922500,  5000, 5}, Sent{kStored, kSpan, 3}},
@@ -39,11 +45,13 @@ const ModeCase kCases[] = {
     {80, Sent{ 3550000, kSpan, 5}, Sent{ 3615000, 70000, 5}, Sent{kStored, kSpan, 4}},
     {16, kNothing,                 kNothing,                 kNothing},  // no band of the panel
 };
+// clang-format on
 
 TEST(ModeButtons, EveryModeOnEveryBand) {
     for (const ModeCase& c : kCases) {
         for (const auto& [mode, expected] :
-             {std::pair{Mode::Cw, c.cw}, std::pair{Mode::Rtty, c.rtty}, std::pair{Mode::Ssb, c.ssb}}) {
+             {std::pair{Mode::Cw, c.cw}, std::pair{Mode::Rtty, c.rtty},
+              std::pair{Mode::Ssb, c.ssb}}) {
             SCOPED_TRACE("band " + std::to_string(c.band) + " mode " +
                          std::to_string(static_cast<int>(mode)));
             TuningState state{c.band, kSpan, 50000, kStored, 1, 0};
@@ -52,9 +60,9 @@ TEST(ModeButtons, EveryModeOnEveryBand) {
             RecordingTransport transport;
             Tuner(state, controls, transport).SendModePreset(mode);
 
-            EXPECT_EQ(transport.Take(), expected ? TuneSet(expected->centre, expected->span,
-                                                           expected->mode)
-                                                 : Commands{});
+            EXPECT_EQ(
+                transport.Take(),
+                expected ? TuneSet(expected->centre, expected->span, expected->mode) : Commands{});
             EXPECT_EQ(state, before);
         }
     }

@@ -22,8 +22,8 @@ struct Arrows final : TuningControls {
 };
 
 struct Bench {
-    Bench(std::int32_t centre, std::int32_t span, std::int32_t scroll,
-          std::int32_t low = 14000000, std::int32_t high = 14350000)
+    Bench(std::int32_t centre, std::int32_t span, std::int32_t scroll, std::int32_t low = 14000000,
+          std::int32_t high = 14350000)
         : state{20, span, scroll, centre, high, low} {}
     TuningState state;
     Arrows arrows;
@@ -42,6 +42,7 @@ struct StepCase {
 };
 
 // 20 m: 14000000 to 14350000.
+// clang-format off
 const StepCase kStepCases[] = {
     {"up lands exactly on the edge", 14225000, 150000, 50000, Click::Up, 14275000, false, true},
     {"down steps inside the band", 14275000, 150000, 50000, Click::Down, 14225000, true, true},
@@ -59,6 +60,7 @@ const StepCase kStepCases[] = {
     {"a step below 32 bits clamps", 14225000, 150000, 2147483000, Click::Down, 14075000, true, false},
     {"a negative step moves down up to the limit", 14225000, 150000, -2147483000, Click::Down, kMax, true, true},
 };
+// clang-format on
 
 TEST(Arrows, StepClampShowHideAndSend) {
     for (const StepCase& c : kStepCases) {
@@ -101,7 +103,10 @@ TEST(Arrows, WindowWiderThanTheBandAlternates) {
 }
 
 TEST(Arrows, RefreshHidesAnArrowWhoseEdgeTouchesOrPassesTheBand) {
-    struct RefreshCase { std::int32_t centre, span; bool up, down; };
+    struct RefreshCase {
+        std::int32_t centre, span;
+        bool up, down;
+    };
     const RefreshCase kCases[] = {
         {14225000, 150000, true, true},
         {14275000, 150000, false, true},   // upper edge touches 14350000

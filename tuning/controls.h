@@ -6,7 +6,7 @@ namespace vorlane {
 enum class Mode { Cw, Ssb, Rtty };
 
 class TuningControls {
-public:
+  public:
     virtual ~TuningControls() = default;
 
     virtual void ShowUp(bool visible) = 0;

@@ -17,7 +17,7 @@
 namespace vorlane {
 
 class Tuner {
-public:
+  public:
     Tuner(TuningState& state, TuningControls& controls, Transport& transport)
         : state_(state), controls_(controls), transport_(transport) {}
 
@@ -35,7 +35,7 @@ public:
     // A band button: the band's edges and gain code, its preset for the chosen mode, the arrows.
     void SelectBand(std::int16_t meters);
 
-private:
+  private:
     double HalfSpan() const { return state_.SpanHz / 2.0; }
 
     TuningState& state_;

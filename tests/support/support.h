@@ -32,7 +32,7 @@ Commands Gain(std::int32_t gain);
 Commands operator+(Commands a, const Commands& b);
 
 class RecordingTransport final : public Transport {
-public:
+  public:
     void Post(std::int32_t code, std::int32_t value) override { posted.push_back({code, value}); }
     // Everything posted since the last call.
     Commands Take();
@@ -41,7 +41,7 @@ public:
 };
 
 class FakeToolkit final : public FormToolkit {
-public:
+  public:
     explicit FakeToolkit(std::string directory);
 
     void SetVisible(ControlId id, bool visible) override;
@@ -71,7 +71,7 @@ public:
 
 // A fresh folder, removed with everything in it at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -82,7 +82,7 @@ public:
     void Write(std::string_view name, std::string_view text) const;
     std::optional<std::string> Read(std::string_view name) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
