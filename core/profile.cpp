@@ -150,7 +150,10 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
         if (last.next == last.end) {  // the section ends the file, without a line end
             result.insert(last.end, std::string(eol) + entry);
         } else {
-            result.insert(last.next, entry + std::string(eol));
+            // The line end of the line above, never the file's first one: a lone CR put before
+            // a following LF would join the two into one CRLF and swallow a blank line.
+            const std::string_view last_eol = text.substr(last.end, last.next - last.end);
+            result.insert(last.next, entry + std::string(last_eol));
         }
         return result;
     }
