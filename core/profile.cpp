@@ -163,7 +163,10 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
 }
 
 std::int32_t ParseInt(std::string_view value) {
+    // Leading blanks are skipped as the platform's integer read skips them; they remain in a
+    // quoted value such as "  42".
     std::size_t pos = 0;
+    while (pos < value.size() && IsBlank(value[pos])) ++pos;
     bool negative = false;
     if (pos < value.size() && (value[pos] == '+' || value[pos] == '-')) {
         negative = value[pos] == '-';
