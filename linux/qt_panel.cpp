@@ -1,0 +1,220 @@
+#include "linux/qt_panel.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <cmath>
+#include <iostream>
+
+#include "linux/screen_placement.h"
+
+namespace vorlane {
+
+namespace {
+
+// Names for screen readers, where the caption does not say what the control does.
+struct AccessibleName {
+    ControlId id;
+    const char* name;
+};
+constexpr std::array<AccessibleName, 2> kAccessibleNames = {{
+    {ControlId::Down, "Frequency window down"},
+    {ControlId::Up, "Frequency window up"},
+}};
+
+// A frame comes before the options it holds, so each option finds its frame already made.
+constexpr bool ContainersComeFirst() {
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].container && static_cast<std::size_t>(*kControls[i].container) >= i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(ContainersComeFirst());
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QFont PanelFont() {
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPointSizeF(7.5);
+    return font;
+}
+
+std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string_view file_name) {
+    std::string path(directory);
+    path += '/';
+    path += file_name;
+    return std::make_unique<FileProfile>(std::move(path));
+}
+
+QtPanel::QtPanel() : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())) {
+    setObjectName(ToQString(kWindow.name));
+    setWindowTitle(ToQString(kWindow.title));
+    setWindowIcon(QIcon(QStringLiteral(":/vorlane.ico")));
+    setFont(PanelFont());
+    setFixedSize(TwipsToPixels(kWindow.client_width_twips, dpi_),
+                 TwipsToPixels(kWindow.client_height_twips, dpi_));
+
+    for (const ControlSpec& spec : kControls) {
+        QWidget* control = MakeControl(spec);
+        control->setObjectName(ToQString(spec.name));
+        control->setGeometry(TwipsToPixels(spec.left_twips, dpi_),
+                             TwipsToPixels(spec.top_twips, dpi_),
+                             TwipsToPixels(spec.width_twips, dpi_),
+                             TwipsToPixels(spec.height_twips, dpi_));
+        controls_[static_cast<std::size_t>(spec.id)] = control;
+    }
+    for (const AccessibleName& accessible : kAccessibleNames) {
+        Control(accessible.id)->setAccessibleName(QString::fromLatin1(accessible.name));
+    }
+    for (ControlId id : kInitiallyChosen) Option(id)->setChecked(true);
+
+    // The keyboard order: by tab index, over the controls that take the focus.
+    QWidget* previous = nullptr;
+    for (ControlId id : TabOrder()) {
+        QWidget* control = Control(id);
+        if (control->focusPolicy() == Qt::NoFocus) continue;
+        if (previous != nullptr) setTabOrder(previous, control);
+        previous = control;
+    }
+    Control(kInitialFocus)->setFocus();
+}
+
+QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
+    QWidget* parent = spec.container ? Control(*spec.container) : this;
+    const QString caption = ToQString(spec.caption);
+    switch (spec.kind) {
+        case ControlKind::CommandButton:
+            return new QPushButton(caption, parent);
+        case ControlKind::OptionButton: {
+            auto* option = new QRadioButton(caption, parent);
+            groups_[static_cast<std::size_t>(*spec.container)]->addButton(option);
+            return option;
+        }
+        case ControlKind::Frame: {
+            auto* group = new QButtonGroup(this);
+            group->setExclusive(true);
+            groups_[static_cast<std::size_t>(spec.id)] = group;
+            return new QGroupBox(caption, parent);
+        }
+        case ControlKind::Label: {
+            auto* label = new QLabel(caption, parent);
+            label->setTextFormat(Qt::PlainText);
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+void QtPanel::Attach(VorlaneForm& form) {
+    form_ = &form;
+    for (const ControlSpec& spec : kControls) {
+        auto* button = qobject_cast<QAbstractButton*>(Control(spec.id));
+        if (button == nullptr) continue;  // labels and frames do nothing
+        // clicked, not toggled: a choice set from code must not run the option's handler.
+        connect(button, &QAbstractButton::clicked, this, [this, id = spec.id] {
+            form_->Click(id);
+        });
+    }
+}
+
+QAbstractButton* QtPanel::Option(ControlId id) const {
+    return qobject_cast<QAbstractButton*>(Control(id));
+}
+
+QButtonGroup* QtPanel::GroupOf(ControlId option) const {
+    return groups_[static_cast<std::size_t>(*Spec(option).container)];
+}
+
+void QtPanel::SetVisible(ControlId id, bool visible) { Control(id)->setVisible(visible); }
+
+bool QtPanel::IsChosen(ControlId id) { return Option(id)->isChecked(); }
+
+void QtPanel::SetChosen(ControlId id, bool chosen) {
+    if (chosen) {
+        Option(id)->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps its chosen button; let go of the rule for this one change.
+    QButtonGroup* group = GroupOf(id);
+    group->setExclusive(false);
+    Option(id)->setChecked(false);
+    group->setExclusive(true);
+}
+
+void QtPanel::SetText(ControlId id, std::string_view text) {
+    static_cast<QLabel*>(Control(id))->setText(ToQString(text));
+}
+
+int QtPanel::Pixels(float twips) const {
+    return TwipsToPixels(static_cast<int>(std::lround(twips)), dpi_);
+}
+
+float QtPanel::Twips(int pixels, const std::optional<Placed>& placed) const {
+    if (placed && placed->pixels == pixels) return placed->twips;
+    return static_cast<float>(PixelsToTwips(pixels, dpi_));
+}
+
+float QtPanel::LeftTwips() { return Twips(pos().x(), left_); }
+float QtPanel::TopTwips() { return Twips(pos().y(), top_); }
+
+void QtPanel::SetLeftTwips(float left) {
+    left_ = Placed{left, Pixels(left)};
+    move(left_->pixels, pos().y());
+}
+
+void QtPanel::SetTopTwips(float top) {
+    top_ = Placed{top, Pixels(top)};
+    move(pos().x(), top_->pixels);
+}
+
+void QtPanel::KeepTitleBarOnScreen() {
+    QList<ScreenArea> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append({screen->geometry(), screen->availableGeometry()});
+    }
+    const int title_bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QRect frame(pos(), size() + QSize(0, title_bar));
+    const QPoint place = PlaceOnScreens(frame, title_bar, screens);
+    if (place != pos()) move(place);
+}
+
+std::string QtPanel::ProgramDirectory() {
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
+    const std::string report = error.Report();
+    std::cerr << report << std::endl;
+    QMessageBox box(QMessageBox::Critical, ToQString(kWindow.title), ToQString(report),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("RunTimeError"));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowIcon(windowIcon());
+    box.exec();
+    // Ends the event loop if it runs; before it runs, main sees the form's Ended().
+    QCoreApplication::exit(kRunTimeErrorStatus);
+}
+
+void QtPanel::closeEvent(QCloseEvent* event) {
+    if (form_ != nullptr) form_->Close();
+    event->accept();
+}
+
+}  // namespace vorlane

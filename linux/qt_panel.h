@@ -1,0 +1,82 @@
+// The panel window on Linux: a Qt Widgets window built from the layout table.
+//
+// Responsibilities: makes the 22 controls from kControls (kind, name, caption, container,
+// place, size, tab order) at the screen's logical DPI, keeps one exclusive group per frame,
+// and forwards every click of a button or option to VorlaneForm::Click, and the window's
+// closing to VorlaneForm::Close. Implements FormToolkit, the only way the form reaches it.
+// Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <optional>
+
+#include "panel/form.h"
+#include "panel/layout.h"
+#include "panel/toolkit.h"
+
+class QAbstractButton;
+class QButtonGroup;
+
+namespace vorlane {
+
+// The exit status after a run-time error that nothing handled.
+inline constexpr int kRunTimeErrorStatus = 1;
+
+class QtPanel final : public QWidget, public FormToolkit {
+public:
+    QtPanel();
+
+    // Clicks and the window's closing go to `form` from now on.
+    void Attach(VorlaneForm& form);
+
+    // Before the window is first shown: a saved position that would leave the title bar on no
+    // screen becomes the nearest one where the whole window is on a screen.
+    void KeepTitleBarOnScreen();
+
+    QWidget* Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
+    int Dpi() const { return dpi_; }
+
+    // FormToolkit
+    void SetVisible(ControlId id, bool visible) override;
+    bool IsChosen(ControlId id) override;
+    void SetChosen(ControlId id, bool chosen) override;
+    void SetText(ControlId id, std::string_view text) override;
+    float LeftTwips() override;
+    float TopTwips() override;
+    void SetLeftTwips(float left) override;
+    void SetTopTwips(float top) override;
+    std::string ProgramDirectory() override;
+    void EndWithRunTimeError(const RunTimeError& error) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // A position set in twips, kept so that it reads back exactly while the window stays put.
+    struct Placed {
+        float twips;
+        int pixels;
+    };
+
+    QWidget* MakeControl(const ControlSpec& spec);
+    QAbstractButton* Option(ControlId id) const;
+    QButtonGroup* GroupOf(ControlId option) const;
+    int Pixels(float twips) const;
+    float Twips(int pixels, const std::optional<Placed>& placed) const;
+
+    int dpi_;
+    std::array<QWidget*, kControls.size()> controls_{};
+    std::array<QButtonGroup*, kControls.size()> groups_{};  // by frame
+    VorlaneForm* form_ = nullptr;
+    std::optional<Placed> left_;
+    std::optional<Placed> top_;
+};
+
+// The settings file in `directory`, read and written by the profile engine.
+std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string_view file_name);
+
+// The font the panel's captions fit in: the layout was drawn for a small 8-point interface font.
+QFont PanelFont();
+
+}  // namespace vorlane

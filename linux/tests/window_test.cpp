@@ -1,0 +1,400 @@
+// The real Qt window, on Qt's offscreen platform: built from the layout table, wired to the
+// form, with a recording transport in place of the bus.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "linux/qt_panel.h"
+#include "linux/screen_placement.h"
+#include "tests/support/support.h"
+
+namespace vorlane {
+namespace {
+
+using test::Commands;
+using test::Gain;
+using test::TuneSet;
+
+// A panel window over a settings file in a fresh folder, opened and shown as main does it.
+class Window {
+public:
+    explicit Window(std::optional<std::string> ini = std::nullopt, bool open = true)
+        : form_(panel, transport, [this](std::string_view, std::string_view name) {
+              return OpenFileProfile(dir.Path().string(), name);
+          }) {
+        if (ini) dir.Write(kSettingsFileName, *ini);
+        panel.Attach(form_);
+        if (open) Open();
+    }
+
+    void Open() {
+        form_.Open();
+        if (form_.Ended()) return;
+        panel.KeepTitleBarOnScreen();
+        panel.show();
+        QApplication::setActiveWindow(&panel);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&panel));
+    }
+
+    template <typename Widget = QWidget>
+    Widget* Find(ControlId id) {
+        auto* widget = qobject_cast<Widget*>(panel.Control(id));
+        EXPECT_NE(widget, nullptr) << Spec(id).name;
+        EXPECT_EQ(panel.findChild<Widget*>(QString::fromLatin1(Spec(id).name.data(),
+                                                               static_cast<qsizetype>(Spec(id).name.size()))),
+                  widget);
+        return widget;
+    }
+
+    // What a user does: a mouse click in the middle of the control.
+    void Click(ControlId id) { QTest::mouseClick(panel.Control(id), Qt::LeftButton); }
+    bool Chosen(ControlId id) { return Find<QAbstractButton>(id)->isChecked(); }
+    std::optional<std::string> Ini() const { return dir.Read(kSettingsFileName); }
+    const VorlaneForm& Form() const { return form_; }
+
+    test::TempDir dir;
+    test::RecordingTransport transport;
+    QtPanel panel;
+
+private:
+    VorlaneForm form_;
+};
+
+int Px(int twips, const Window& window) { return TwipsToPixels(twips, window.panel.Dpi()); }
+
+TEST(WindowTest, IsBuiltFromTheLayoutTable) {
+    Window window;
+    EXPECT_EQ(window.panel.objectName(), "Vorlane");
+    EXPECT_EQ(window.panel.windowTitle(), "Vorlanes");
+    const QSize client(Px(kWindow.client_width_twips, window), Px(kWindow.client_height_twips, window));
+    EXPECT_EQ(window.panel.size(), client);
+    EXPECT_EQ(window.panel.minimumSize(), client);
+    EXPECT_EQ(window.panel.maximumSize(), client);
+    const QList<QSize> icon_sizes = window.panel.windowIcon().availableSizes();
+    EXPECT_TRUE(icon_sizes.contains(QSize(32, 32)) && icon_sizes.contains(QSize(16, 16)));
+
+    for (const ControlSpec& spec : kControls) {
+        SCOPED_TRACE(std::string(spec.name));
+        QWidget* control = window.panel.Control(spec.id);
+        const char* expected_class = nullptr;
+        QString caption;
+        switch (spec.kind) {
+            case ControlKind::CommandButton:
+                expected_class = "QPushButton";
+                caption = qobject_cast<QAbstractButton*>(control)->text();
+                break;
+            case ControlKind::OptionButton:
+                expected_class = "QRadioButton";
+                caption = qobject_cast<QAbstractButton*>(control)->text();
+                break;
+            case ControlKind::Frame:
+                expected_class = "QGroupBox";
+                caption = qobject_cast<QGroupBox*>(control)->title();
+                break;
+            case ControlKind::Label:
+                expected_class = "QLabel";
+                caption = qobject_cast<QLabel*>(control)->text();
+                break;
+        }
+        EXPECT_STREQ(control->metaObject()->className(), expected_class);
+        if (spec.id != ControlId::Label1) {
+            EXPECT_EQ(caption.toStdString(), spec.caption);
+        }
+        QWidget* container = spec.container ? window.panel.Control(*spec.container) : &window.panel;
+        EXPECT_EQ(control->parentWidget(), container);
+        EXPECT_EQ(control->geometry(), QRect(Px(spec.left_twips, window), Px(spec.top_twips, window),
+                                             Px(spec.width_twips, window), Px(spec.height_twips, window)));
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_TRUE(control->isEnabled());
+    }
+    // An option's place is measured from its frame's outer corner.
+    EXPECT_EQ(window.Find(ControlId::ModeCW)->mapTo(&window.panel, QPoint(0, 0)),
+              QPoint(Px(600, window), Px(5280, window)));
+    EXPECT_EQ(window.Find(ControlId::RFGainMin20)->mapTo(&window.panel, QPoint(0, 0)),
+              QPoint(Px(480, window), Px(8160, window)));
+
+    EXPECT_EQ(window.Find(ControlId::Down)->accessibleName(), "Frequency window down");
+    EXPECT_EQ(window.Find(ControlId::Up)->accessibleName(), "Frequency window up");
+}
+
+TEST(WindowTest, OpensWithSsbAndPlus0ChosenAndTheFocusOn20M) {
+    Window window;
+    for (const ControlSpec& spec : kControls) {
+        if (spec.kind != ControlKind::OptionButton) continue;
+        const bool initially = spec.id == ControlId::ModeSSB || spec.id == ControlId::RFGainPlus0;
+        EXPECT_EQ(window.Chosen(spec.id), initially) << spec.name;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(ControlId::Meter20));
+    EXPECT_EQ(window.Find<QLabel>(ControlId::Label1)->text(), "QZ9X");
+    EXPECT_EQ(window.transport.Take(), TuneSet(14225000, 150000, 3) + Gain(1));
+}
+
+// Tab walks the controls by tab index. Qt enters a group of options once, at the first of them
+// in that order (the arrow keys move inside the group), and then goes on past the group.
+TEST(WindowTest, TabMovesTheFocusByTabIndex) {
+    Window window;
+    std::vector<ControlId> expected;
+    std::vector<ControlId> entered_groups;
+    for (ControlId id : TabOrder()) {
+        const ControlSpec& spec = Spec(id);
+        if (spec.kind == ControlKind::CommandButton) expected.push_back(id);
+        if (spec.kind != ControlKind::OptionButton) continue;
+        if (std::find(entered_groups.begin(), entered_groups.end(), *spec.container) !=
+            entered_groups.end()) {
+            continue;
+        }
+        entered_groups.push_back(*spec.container);
+        expected.push_back(id);
+    }
+    std::vector<ControlId> visited;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        for (const ControlSpec& spec : kControls) {
+            if (QApplication::focusWidget() == window.panel.Control(spec.id)) visited.push_back(spec.id);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(ControlId::Meter20));  // round again
+}
+
+TEST(WindowTest, EachGainButtonSendsItsOneCommandAndLeavesEverythingElse) {
+    Window window;
+    window.Click(ControlId::ModeCW);
+    window.transport.Take();
+    for (const GainButton& gain : kGainButtons) {
+        SCOPED_TRACE(std::string(Spec(gain.id).name));
+        const TuningState before = window.Form().State();
+        window.Click(gain.id);
+        EXPECT_EQ(window.transport.Take(), Gain(gain.gain_code));
+        EXPECT_TRUE(window.Chosen(gain.id));
+        for (const GainButton& other : kGainButtons) {
+            if (other.id != gain.id) {
+                EXPECT_FALSE(window.Chosen(other.id));
+            }
+        }
+        EXPECT_TRUE(window.Chosen(ControlId::ModeCW));
+        EXPECT_EQ(window.Form().State().CenterHz, before.CenterHz);
+        EXPECT_TRUE(window.Find(ControlId::Up)->isVisible());
+        EXPECT_TRUE(window.Find(ControlId::Down)->isVisible());
+    }
+}
+
+// A click on "40M" with SSB chosen, then on ">".
+TEST(WindowTest, The40MClickAndTheNextStepUp) {
+    Window window;
+    window.transport.Take();
+    window.Click(ControlId::Meter40);
+    EXPECT_EQ(window.transport.Take(), Gain(1) + TuneSet(7200000, 150000, 4));
+    const TuningState& state = window.Form().State();
+    EXPECT_EQ(state.BandMeters, 40);
+    EXPECT_EQ(state.BandHighHz, 7300000);
+    EXPECT_EQ(state.BandLowHz, 7000000);
+    EXPECT_EQ(state.CenterHz, 7200000);
+    EXPECT_TRUE(window.Find(ControlId::Up)->isVisible());
+    EXPECT_TRUE(window.Find(ControlId::Down)->isVisible());
+    EXPECT_TRUE(window.Chosen(ControlId::RFGainPlus0));
+
+    window.Click(ControlId::Up);
+    EXPECT_EQ(window.transport.Take(), TuneSet(7225000, 150000, 3));
+    EXPECT_FALSE(window.Find(ControlId::Up)->isVisible());
+    EXPECT_TRUE(window.Find(ControlId::Down)->isVisible());
+}
+
+TEST(WindowTest, ChoosingFromCodeRunsNoHandlerAndCanClearAChoice) {
+    Window window;
+    window.transport.Take();
+    window.panel.SetChosen(ControlId::ModeCW, true);
+    EXPECT_TRUE(window.Chosen(ControlId::ModeCW));
+    EXPECT_FALSE(window.Chosen(ControlId::ModeSSB));
+    window.panel.SetChosen(ControlId::ModeCW, false);
+    EXPECT_FALSE(window.Chosen(ControlId::ModeCW));
+    EXPECT_TRUE(window.Chosen(ControlId::RFGainPlus0));
+    EXPECT_EQ(window.transport.Take(), Commands{});
+
+    // The 30 m band button makes CW the choice the same way: its own commands, no CW click.
+    window.panel.SetChosen(ControlId::ModeSSB, true);
+    window.Click(ControlId::Meter30);
+    EXPECT_TRUE(window.Chosen(ControlId::ModeCW));
+    EXPECT_FALSE(window.Chosen(ControlId::ModeSSB));
+    EXPECT_FALSE(window.Chosen(ControlId::ModeRTTY));
+    EXPECT_EQ(window.transport.Take().size(), 5u);  // the gain and one tuning set, nothing more
+}
+
+TEST(WindowTest, ChoosingInOneGroupLeavesTheOther) {
+    Window window;
+    window.Click(ControlId::RFGainMin20);
+    window.Click(ControlId::ModeRTTY);
+    EXPECT_TRUE(window.Chosen(ControlId::RFGainMin20));
+    EXPECT_FALSE(window.Chosen(ControlId::RFGainPlus0));
+    EXPECT_TRUE(window.Chosen(ControlId::ModeRTTY));
+    EXPECT_FALSE(window.Chosen(ControlId::ModeSSB));
+    window.Click(ControlId::Meter40);
+    EXPECT_TRUE(window.Chosen(ControlId::RFGainMin20));  // though the code sent last is 1
+}
+
+TEST(WindowTest, LabelsAndFramesDoNothing) {
+    Window window;
+    window.transport.Take();
+    for (ControlId id : {ControlId::Label1, ControlId::Version, ControlId::ModeFrame, ControlId::RFGain}) {
+        QTest::mouseClick(window.panel.Control(id), Qt::LeftButton, {}, QPoint(4, 4));
+    }
+    EXPECT_EQ(window.transport.Take(), Commands{});
+    EXPECT_TRUE(window.Chosen(ControlId::ModeSSB));
+}
+
+TEST(WindowTest, TheCallSignIsPlainText) {
+    Window window("[User]\nCallSign=<b>&amp;\n");
+    auto* label = window.Find<QLabel>(ControlId::Label1);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), "<b>&amp;");
+}
+
+// Every caption is shown whole: its text fits the room that the style leaves for it.
+TEST(WindowTest, EveryCaptionFitsItsControl) {
+    Window window;
+    QStyle* style = window.panel.style();
+    for (const ControlSpec& spec : kControls) {
+        SCOPED_TRACE(std::string(spec.name));
+        QWidget* control = window.panel.Control(spec.id);
+        const QFontMetrics metrics = control->fontMetrics();
+        const QString caption = QString::fromUtf8(spec.caption.data(), static_cast<qsizetype>(spec.caption.size()));
+        QRect room;
+        switch (spec.kind) {
+            case ControlKind::CommandButton:
+            case ControlKind::OptionButton: {
+                QStyleOptionButton option;
+                option.initFrom(control);
+                option.text = caption;
+                room = style->subElementRect(spec.kind == ControlKind::CommandButton
+                                                 ? QStyle::SE_PushButtonContents
+                                                 : QStyle::SE_RadioButtonContents,
+                                             &option, control);
+                break;
+            }
+            case ControlKind::Frame: {
+                QStyleOptionGroupBox option;
+                option.initFrom(control);
+                option.text = caption;
+                option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+                option.textAlignment = Qt::AlignLeft;
+                const QRect label = style->subControlRect(QStyle::CC_GroupBox, &option,
+                                                          QStyle::SC_GroupBoxLabel, control);
+                EXPECT_TRUE(control->rect().contains(label)) << label.x() << "+" << label.width();
+                room = label;
+                break;
+            }
+            case ControlKind::Label:
+                room = control->contentsRect();
+                break;
+        }
+        const int width = std::max(metrics.horizontalAdvance(caption), metrics.boundingRect(caption).right() + 1);
+        EXPECT_LE(width, room.width()) << "room " << room.width() << " px";
+        EXPECT_LE(metrics.height(), room.height()) << "room " << room.height() << " px";
+    }
+}
+
+TEST(WindowTest, OverflowIsReportedAndEndsWithoutShutdown) {
+    const std::string ini = "[User]\nFreqSpan=2147484\n[LastData]\nFormLeft=1500\nFormTop=900\n";
+    Window window(ini, /*open=*/false);
+    std::optional<QString> shown;
+    // The report is modal: the test reads and dismisses it as a user would.
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        shown = box->text();
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    dismiss.start(20);
+    testing::internal::CaptureStderr();
+    window.Open();
+    const std::string stderr_text = testing::internal::GetCapturedStderr();
+    dismiss.stop();
+
+    ASSERT_TRUE(shown.has_value());
+    const std::string report = shown->toStdString();
+    for (const std::string& part : {std::string("Run-time error '6'"), std::string("Overflow"),
+                                    std::string("FreqSpan"), window.dir.File(kSettingsFileName).string(),
+                                    std::string("2147483")}) {
+        EXPECT_NE(report.find(part), std::string::npos) << part << " in " << report;
+    }
+    EXPECT_NE(stderr_text.find(report), std::string::npos) << stderr_text;
+    EXPECT_TRUE(window.Form().Ended());
+    EXPECT_EQ(window.transport.Take(), Commands{});
+    window.panel.close();  // shutdown never runs after the report
+    EXPECT_EQ(window.Ini(), ini);
+}
+
+TEST(WindowTest, ClosingWritesThePosition) {
+    Window window("[LastData]\nFormLeft=1500\nFormTop=900\n");
+    EXPECT_EQ(window.panel.pos(), QPoint(Px(1500, window), Px(900, window)));
+    window.panel.move(Px(3000, window), Px(1800, window));
+    window.panel.close();
+    EXPECT_EQ(window.Ini(), "[LastData]\nFormLeft=3000\nFormTop=1800\n");
+}
+
+TEST(WindowTest, APositionOnAScreenIsKeptExactly) {
+    // 1001 twips is no whole pixel; the window stands where it opened, so 1001 is written back.
+    Window window("[LastData]\nFormLeft=1001\nFormTop=-14\n");
+    EXPECT_EQ(window.panel.LeftTwips(), 1001.0f);
+    EXPECT_EQ(window.panel.TopTwips(), -14.0f);
+    window.panel.close();
+    EXPECT_EQ(window.Ini(), "[LastData]\nFormLeft=1001\nFormTop=-14\n");
+}
+
+TEST(WindowTest, AWindowOffEveryScreenComesBack) {
+    Window window("[LastData]\nFormLeft=-90000\nFormTop=120000\n");
+    const QRect screen = window.panel.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window.panel.pos())) << window.panel.pos().x() << "," << window.panel.pos().y();
+}
+
+TEST(ScreenPlacementTest, MovesOnlyAWindowWhoseTitleBarIsOnNoScreen) {
+    const QList<ScreenArea> screens = {
+        {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
+        {QRect(1920, -200, 1280, 1024), QRect(1920, -200, 1280, 1024)},
+    };
+    const QSize window(122, 614);
+    struct Case {
+        QPoint saved;
+        QPoint placed;
+    };
+    const Case cases[] = {
+        {{71, 162}, {71, 162}},          // on the first screen
+        {{2000, -150}, {2000, -150}},    // on the second, above the first's top
+        {{-100, 500}, {-100, 500}},      // partly off the left edge, title bar still in reach
+        {{100, 1000}, {100, 1000}},      // title bar at the bottom, still in reach
+        {{-500, 300}, {0, 300}},         // off the left edge
+        {{100, 1100}, {100, 1040 - 614}},  // below the first screen
+        {{3500, 0}, {3200 - 122, 0}},    // right of the second screen
+        {{2500, -900}, {2500, -200}},    // above the second screen
+        {{-6000, -6000}, {0, 0}},        // far away: the nearest corner
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlaceOnScreens(QRect(c.saved, window), 30, screens), c.placed)
+            << c.saved.x() << "," << c.saved.y();
+    }
+}
+
+}  // namespace
+}  // namespace vorlane
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
