@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""The real vorlane on a real X server (Xvfb) and a real session bus, with two vorlane-monitors.
+
+Run under dbus-run-session, which gives the test a session bus of its own:
+
+    dbus-run-session -- python3 end_to_end_test.py BIN_DIR
+
+The test clicks like a user (xdotool moves the pointer and presses the button through XTEST)
+and closes the window as a window manager does, with WM_DELETE_WINDOW. Every process it starts
+is ended by its pid; Xvfb picks a free display number itself (-displayfd).
+"""
+
+import ctypes
+import os
+import pathlib
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
+TIMEOUT = 15
+
+# Twips to pixels at 96 DPI, and the middle of a control of the layout (left, top, width, height).
+def pixels(twips):
+    return (twips + 7) // 15
+
+METER40 = (600, 3480, 615, 375)
+
+
+def middle(control):
+    left, top, width, height = control
+    return pixels(left + width // 2), pixels(top + height // 2)
+
+
+class Process:
+    """A started program whose output lines are collected as they come."""
+
+    def __init__(self, args, env, started):
+        self.popen = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      text=True)
+        started.append(self)
+        self.lines = queue.Queue()
+        self.stderr = []
+        self.readers = [threading.Thread(target=self._read, args=(self.popen.stdout, self.lines.put)),
+                        threading.Thread(target=self._read, args=(self.popen.stderr, self.stderr.append))]
+        for reader in self.readers:
+            reader.start()
+
+    @staticmethod
+    def _read(stream, keep):
+        for line in stream:
+            keep(line.rstrip("\n"))
+
+    def next_lines(self, count):
+        got = []
+        deadline = time.monotonic() + TIMEOUT
+        while len(got) < count:
+            try:
+                got.append(self.lines.get(timeout=max(0.0, deadline - time.monotonic())))
+            except queue.Empty:
+                break
+        return got
+
+    def end(self):
+        if self.popen.poll() is None:
+            self.popen.terminate()
+            try:
+                self.popen.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.popen.kill()
+                self.popen.wait()
+        for reader in self.readers:
+            reader.join()
+        self.popen.stdout.close()
+        self.popen.stderr.close()
+
+
+def close_window(display, window):
+    """Asks the window to close, as a window manager's close button does."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                    ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    dpy = x11.XOpenDisplay(display.encode())
+    assert dpy, "cannot open " + display
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(dpy)
+    x11.XCloseDisplay(dpy)
+
+
+class EndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.started = []
+        read_end, write_end = os.pipe()
+        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"], pass_fds=[write_end],
+                                    stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as displayfd:
+            number = displayfd.readline().strip()
+        assert number, "Xvfb gave no display"
+        cls.display = ":" + number
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+
+    def setUp(self):
+        self.started = []
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-e2e-"))
+        # A copy of the program, so that its settings file lies in the test's own folder.
+        shutil.copy2(BIN_DIR / "vorlane", self.dir / "vorlane")
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        self.env.pop("QT_SCALE_FACTOR", None)
+
+    def tearDown(self):
+        for process in reversed(self.started):
+            process.end()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    @property
+    def ini(self):
+        return self.dir / "Vorlane.ini"
+
+    def monitor(self, *args):
+        monitor = Process([str(BIN_DIR / "vorlane-monitor"), *args], self.env, self.started)
+        ready = monitor.next_lines(1)
+        self.assertTrue(ready and ready[0].startswith("listening"), ready)
+        return monitor
+
+    def vorlane(self, env=None):
+        return Process([str(self.dir / "vorlane")], env or self.env, self.started)
+
+    def find_window(self, process):
+        """The id of the mapped top-level window titled "Vorlanes"."""
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vorlanes$"],
+                                   env=self.env, capture_output=True, text=True).stdout.split()
+            if found:
+                return int(found[0])
+            self.assertIsNone(process.popen.poll(), "vorlane ended: " + "\n".join(process.stderr))
+            time.sleep(0.05)
+        self.fail("no window titled Vorlanes")
+
+    def geometry(self, window):
+        info = subprocess.run(["xwininfo", "-id", str(window)], env=self.env, capture_output=True,
+                              text=True, check=True).stdout
+        value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
+
+    def click(self, window, control):
+        x, y = middle(control)
+        subprocess.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1"],
+                       env=self.env, check=True)
+
+    def wait_for_exit(self, process):
+        return process.popen.wait(timeout=TIMEOUT)
+
+    def test_start_click_and_close_reach_both_monitors(self):
+        self.ini.write_text("[LastData]\nFormLeft=1500\nFormTop=900\n")
+        monitors = [self.monitor("--count", "10"), self.monitor()]
+        panel = self.vorlane()
+        window = self.find_window(panel)
+
+        startup = ["centre 0x50 14225000", "span 0x60 150000", "mode 0x80 3",
+                   "frequency 0x70 14225000", "rfgain 0x90 1"]
+        for monitor in monitors:
+            self.assertEqual(monitor.next_lines(5), startup)
+
+        # Opened at the saved place (1500, 900 twips), with the client area of the layout.
+        self.assertEqual(self.geometry(window), (100, 60, 120, 581))
+
+        self.click(window, METER40)
+        forty = ["rfgain 0x90 1", "centre 0x50 7200000", "span 0x60 150000", "mode 0x80 4",
+                 "frequency 0x70 7200000"]
+        for monitor in monitors:
+            self.assertEqual(monitor.next_lines(5), forty)
+        self.assertEqual(self.wait_for_exit(monitors[0]), 0)  # --count 10 reached
+
+        subprocess.run(["xdotool", "windowmove", "--sync", str(window), "200", "120"], env=self.env,
+                       check=True)
+        close_window(self.display, window)
+        self.assertEqual(self.wait_for_exit(panel), 0, "\n".join(panel.stderr))
+        self.assertEqual(self.ini.read_text(), "[LastData]\nFormLeft=3000\nFormTop=1800\n")
+        time.sleep(0.2)
+        self.assertTrue(monitors[1].lines.empty(), "closing sent a command")
+
+    def test_overflow_is_reported_and_the_program_ends_without_shutdown(self):
+        settings = "[User]\nFreqScroll=2147484\n[LastData]\nFormLeft=1500\nFormTop=900\n"
+        self.ini.write_text(settings)
+        monitor = self.monitor()
+        panel = self.vorlane()
+        report = self.find_window(panel)  # the message box; the panel is never shown
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(report)], env=self.env, check=True)
+        subprocess.run(["xdotool", "key", "Return"], env=self.env, check=True)
+        self.assertNotEqual(self.wait_for_exit(panel), 0)
+        errors = "\n".join(panel.stderr)
+        for part in ("Run-time error '6'", "Overflow", "FreqScroll", str(self.ini), "2147483"):
+            self.assertIn(part, errors)
+        self.assertEqual(self.ini.read_text(), settings)
+        time.sleep(0.2)
+        self.assertTrue(monitor.lines.empty(), "a command was posted")
+
+    def test_without_a_session_bus_the_panel_still_runs(self):
+        env = dict(self.env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + str(self.dir / "no-bus"))
+        panel = self.vorlane(env)
+        window = self.find_window(panel)
+        self.click(window, METER40)
+        close_window(self.display, window)
+        self.assertEqual(self.wait_for_exit(panel), 0)
+        lines = [line for line in panel.stderr if "vorlane:" in line]
+        self.assertEqual(len(lines), 1, panel.stderr)
+        self.assertIn("commands to the receiver go nowhere", lines[0])
+        self.assertIn("FormLeft=1065\nFormTop=2430\n", self.ini.read_text())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
