@@ -47,14 +47,15 @@ struct Line {
     std::size_t next;
 
     enum class Kind { Blank, Section, Key } kind;
-    std::string_view name;  // the section's or the key's name, trimmed
-    bool has_value;         // a key line with '='
+    std::string_view name;   // the section's or the key's name, trimmed
+    bool has_value;          // a key line with '='
     std::string_view value;  // trimmed, quotes still on
 };
 
 std::vector<Line> SplitLines(std::string_view text) {
     std::vector<Line> lines;
-    std::size_t pos = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+    std::size_t pos =
+        text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
     while (pos < text.size()) {
         Line line{};
         line.begin = pos;
@@ -89,9 +90,9 @@ std::vector<Line> SplitLines(std::string_view text) {
 
 // Where a key stands in a file: the first section of the name, and in it the first line of the key.
 struct Place {
-    std::optional<std::size_t> section;   // index of the section's header line
-    std::size_t last_line = 0;            // index of the section's last line that is not blank
-    std::optional<std::size_t> key;       // index of the key's line
+    std::optional<std::size_t> section;  // index of the section's header line
+    std::size_t last_line = 0;           // index of the section's last line that is not blank
+    std::optional<std::size_t> key;      // index of the key's line
 };
 
 Place Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
@@ -249,7 +250,8 @@ void FileProfile::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
     const std::optional<std::string> old_text = ReadWholeFile(path_);
     std::error_code error;
-    if (!old_text && std::filesystem::exists(path_, error)) return;  // there but unreadable: keep it
+    if (!old_text && std::filesystem::exists(path_, error))
+        return;  // there but unreadable: keep it
     std::string new_text = profile_text::Set(old_text.value_or(""), section, key, value);
     if (old_text && new_text == *old_text) return;
     ReplaceFile(path_, new_text);

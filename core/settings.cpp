@@ -31,7 +31,8 @@ std::int32_t Settings::ReadFormTopTwips() { return profile_.GetInt(kLastData, "F
 std::int32_t Settings::ReadKilohertzAsHertz(std::string_view key, std::int32_t default_khz) {
     const std::int32_t khz = profile_.GetInt(kUser, key, default_khz);
     if (const auto hz = CheckedMultiply(khz, kHertzPerKilohertz)) return *hz;
-    constexpr std::int32_t kLimitKhz = std::numeric_limits<std::int32_t>::max() / kHertzPerKilohertz;
+    constexpr std::int32_t kLimitKhz =
+        std::numeric_limits<std::int32_t>::max() / kHertzPerKilohertz;
     throw OverflowError("\"" + std::string(key) + "\" in section [User] of " + profile_.Path() +
                         " is too large: in kHz it must lie between -" + std::to_string(kLimitKhz) +
                         " and " + std::to_string(kLimitKhz) + ".");

@@ -52,9 +52,14 @@ struct Key {
 };
 
 constexpr Key kKeys[] = {
-    {"User", "CallSign"},     {"User", "FreqSpan"},    {"User", "FreqScroll"},
-    {"LastData", "FormLeft"}, {"LastData", "FormTop"}, {"s", "k"},
-    {"", ""},                 {"a]b", ";k"},
+    {"User", "CallSign"},
+    {"User", "FreqSpan"},
+    {"User", "FreqScroll"},
+    {"LastData", "FormLeft"},
+    {"LastData", "FormTop"},
+    {"s", "k"},
+    {"", ""},
+    {"a]b", ";k"},
 };
 
 }  // namespace

@@ -49,9 +49,8 @@ bool EndsWithLineEnd(std::string_view s) { return !s.empty() && IsLineEnd(s.back
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Lower(x) == Lower(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // key=value with the key in any letter case: the one line a write puts into the file.
@@ -155,7 +154,7 @@ struct Setting {
 };
 
 constexpr Setting kSettings[] = {
-    {"User", "CallSign"},     {"User", "FreqSpan"},     {"User", "FreqScroll"},
+    {"User", "CallSign"},     {"User", "FreqSpan"},    {"User", "FreqScroll"},
     {"LastData", "FormLeft"}, {"LastData", "FormTop"},
 };
 

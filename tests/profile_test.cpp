@@ -172,7 +172,7 @@ TEST(ProfileParseInt, ReadsBackEveryWrittenInteger) {
 // Reading through a file
 
 class FileProfileTest : public ::testing::Test {
-protected:
+  protected:
     std::string Path() const { return dir.File("Vorlane.ini").string(); }
     void WriteFile(std::string_view text) const { dir.Write("Vorlane.ini", text); }
     std::optional<std::string> ReadFile() const { return dir.Read("Vorlane.ini"); }
@@ -236,7 +236,8 @@ TEST_F(FileProfileTest, IntegersFallBackWhenNothingIsThere) {
     const Case cases[] = {
         {"[s]\nk=\"42\"\n", 42},
         {"[s]\nk=  \"  42\"\n", 42},
-        {"[s]\nk=abc\n", 0},  // present and not a number: 0, not the default
+        // Present and not a number: 0, not the default.
+        {"[s]\nk=abc\n", 0},
         {"[s]\nk=\n", 77},
         {"[s]\nk=\"\"\n", 77},
         {"[s]\nk\n", 77},

@@ -17,7 +17,7 @@ namespace {
 
 // Settings over a real file in a fresh folder; there is no file until a test writes one.
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void WriteFile(std::string_view text) const { dir.Write(kSettingsFileName, text); }
     std::optional<std::string> ReadFile() const { return dir.Read(kSettingsFileName); }
     std::string Path() const { return dir.File(kSettingsFileName).string(); }
