@@ -34,8 +34,8 @@ std::int32_t Settings::ReadKilohertzAsHertz(std::string_view key, std::int32_t d
     constexpr std::int32_t kLimitKhz =
         std::numeric_limits<std::int32_t>::max() / kHertzPerKilohertz;
     throw OverflowError("\"" + std::string(key) + "\" in section [User] of " + profile_.Path() +
-                        " is too large: in kHz it must lie between -" + std::to_string(kLimitKhz) +
-                        " and " + std::to_string(kLimitKhz) + ".");
+                        " is out of range: in kHz it must lie between -" +
+                        std::to_string(kLimitKhz) + " and " + std::to_string(kLimitKhz) + ".");
 }
 
 void Settings::WritePosition(float left_twips, float top_twips) {
