@@ -254,7 +254,15 @@ void FileProfile::WriteString(std::string_view section, std::string_view key,
         return;  // there but unreadable: keep it
     std::string new_text = profile_text::Set(old_text.value_or(""), section, key, value);
     if (old_text && new_text == *old_text) return;
-    ReplaceFile(path_, new_text);
+    std::string target = path_;
+    if (old_text) {
+        // The rename must not do what a write into the file could not: a read-only file stays.
+        if (!std::ofstream(path_, std::ios::binary | std::ios::app)) return;
+        // A link stays a link: the new text replaces the file it names.
+        const std::filesystem::path resolved = std::filesystem::canonical(path_, error);
+        if (!error) target = resolved.string();
+    }
+    ReplaceFile(target, new_text);
 }
 
 }  // namespace vorlane
