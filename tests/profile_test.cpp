@@ -446,6 +446,39 @@ TEST_F(FileProfileTest, AWriteIntoAReadOnlyFolderIsSilentAndKeepsTheOldFile) {
     EXPECT_EQ(Names(), std::vector<std::string>{"Vorlane.ini"});
 }
 
+// A read-only settings file is one the user wants kept: the write leaves it, as a write into
+// the file itself would fail.
+TEST_F(FileProfileTest, AReadOnlyFileIsKept) {
+    const std::string text = "[LastData]\nFormLeft=1065\n";
+    WriteFile(text);
+    fs::permissions(Path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (std::ofstream(Path(), std::ios::app)) {
+        GTEST_SKIP() << "this user writes into a read-only file (root does)";
+    }
+
+    EXPECT_NO_THROW(profile.WriteString("LastData", "FormLeft", "1500"));
+
+    EXPECT_EQ(ReadFile(), text);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Vorlane.ini"});
+}
+
+// A settings file kept elsewhere and linked beside the program stays linked: the new text goes
+// to the file the link names.
+TEST_F(FileProfileTest, ALinkedFileStaysLinked) {
+    fs::create_directory(dir.Path() / "kept");
+    const fs::path target = dir.Path() / "kept" / "panel.ini";
+    std::ofstream(target, std::ios::binary) << "[LastData]\nFormLeft=1065\n";
+    std::error_code error;
+    fs::create_symlink(target, Path(), error);
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+
+    profile.WriteString("LastData", "FormLeft", "1500");
+
+    EXPECT_TRUE(fs::is_symlink(Path()));
+    EXPECT_EQ(dir.Read("kept/panel.ini"), "[LastData]\nFormLeft=1500\n");
+    EXPECT_EQ(fs::directory_iterator(dir.Path() / "kept")->path().filename(), "panel.ini");
+}
+
 TEST_F(FileProfileTest, AWriteIntoAMissingFolderIsSilent) {
     FileProfile nowhere((dir.Path() / "gone" / "Vorlane.ini").string());
     EXPECT_NO_THROW(nowhere.WriteString("LastData", "FormLeft", "1500"));
