@@ -159,7 +159,7 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
         return result;
     }
     if (!result.empty() && result.back() != '\n' && result.back() != '\r') result += eol;
-    result += "[" + std::string(section) + "]" + std::string(eol) + entry + std::string(eol);
+    result.append("[").append(section).append("]").append(eol).append(entry).append(eol);
     return result;
 }
 
