@@ -1,0 +1,64 @@
+// Drives the real panel (window, form, D-Bus transport) with mouse clicks on "40M" and prints
+// the monotonic time of each click's release, for linux/bench/run to match with a listener's arrivals.
+//
+//   vorlane-bench-click CLICKS
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "linux/dbus_transport.h"
+#include "linux/qt_panel.h"
+
+namespace {
+
+long long MonotonicMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Runs the event loop for a while, as between a user's clicks; the bus thread writes meanwhile.
+void Idle(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const int clicks = argc > 1 ? std::atoi(argv[1]) : 500;
+    const std::string settings_dir = QDir::tempPath().toStdString();
+
+    vorlane::DBusTransport transport;
+    vorlane::QtPanel panel;
+    // Settings from a folder of no consequence: the benchmark never closes the window.
+    vorlane::VorlaneForm form(panel, transport, [&](std::string_view, std::string_view) {
+        return vorlane::OpenFileProfile(settings_dir, "vorlane-bench-none.ini");
+    });
+    panel.Attach(form);
+    form.Open();
+    panel.show();
+    if (!QTest::qWaitForWindowExposed(&panel)) return 1;
+    Idle(200);
+
+    QWidget* forty = panel.Control(vorlane::ControlId::Meter40);
+    // A button acts when it is released: the click is timed from the release.
+    for (int i = 0; i < clicks; ++i) {
+        QTest::mousePress(forty, Qt::LeftButton);
+        Idle(2);
+        const long long released = MonotonicMicroseconds();
+        QTest::mouseRelease(forty, Qt::LeftButton);
+        std::printf("click %lld\n", released);
+        Idle(4);
+    }
+    std::fflush(stdout);
+    Idle(200);
+    return 0;
+}
