@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/profile.h"
 #include "tests/support/support.h"
@@ -171,19 +172,21 @@ TEST(ProfileParseInt, ReadsBackEveryWrittenInteger) {
 // ---------------------------------------------------------------------------------------------
 // Reading through a file
 
+// Every name in `folder`, to see that a write leaves nothing beside the file.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
 class FileProfileTest : public ::testing::Test {
   protected:
     std::string Path() const { return dir.File("Vorlane.ini").string(); }
     void WriteFile(std::string_view text) const { dir.Write("Vorlane.ini", text); }
     std::optional<std::string> ReadFile() const { return dir.Read("Vorlane.ini"); }
-    // Every name in the folder, to see that a write leaves nothing beside the file.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::vector<std::string> Names() const { return NamesIn(dir.Path()); }
 
     TempDir dir;
     FileProfile profile{Path()};
@@ -476,7 +479,7 @@ TEST_F(FileProfileTest, ALinkedFileStaysLinked) {
 
     EXPECT_TRUE(fs::is_symlink(Path()));
     EXPECT_EQ(dir.Read("kept/panel.ini"), "[LastData]\nFormLeft=1500\n");
-    EXPECT_EQ(fs::directory_iterator(dir.Path() / "kept")->path().filename(), "panel.ini");
+    EXPECT_EQ(NamesIn(dir.Path() / "kept"), std::vector<std::string>{"panel.ini"});
 }
 
 TEST_F(FileProfileTest, AWriteIntoAMissingFolderIsSilent) {
