@@ -1,31 +1,49 @@
 #include "linux/dbus_transport.h"
 
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QString>
+#include <dbus/dbus.h>
+
 #include <iostream>
+#include <string>
 
 #include "linux/receiver_bus.h"
 
 namespace vorlane {
 
-DBusTransport::DBusTransport()
-    : bus_(QDBusConnection::sessionBus()), connected_(bus_.isConnected()) {
-    if (!connected_) {
-        std::cerr << "vorlane: no D-Bus session bus (" << bus_.lastError().message().toStdString()
+namespace {
+const std::string kMember(kMessageName);
+}  // namespace
+
+DBusTransport::DBusTransport() {
+    DBusError error;
+    dbus_error_init(&error);
+    bus_ = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    if (bus_ == nullptr) {
+        std::cerr << "vorlane: no D-Bus session bus (" << (error.message ? error.message : "")
                   << "); commands to the receiver go nowhere\n";
+        dbus_error_free(&error);
+        return;
     }
+    // A bus that goes away later must not end the panel; the commands then go nowhere.
+    dbus_connection_set_exit_on_disconnect(bus_, FALSE);
+}
+
+DBusTransport::~DBusTransport() {
+    if (bus_ == nullptr) return;
+    dbus_connection_flush(bus_);
+    dbus_connection_close(bus_);
+    dbus_connection_unref(bus_);
 }
 
 void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
-    if (!connected_) return;
-    static const QString member = QString::fromLatin1(kMessageName.data(),
-                                                      static_cast<qsizetype>(kMessageName.size()));
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kReceiverPath),
-                                                     QString::fromLatin1(kReceiverInterface),
-                                                     member);
-    signal << qint32{command_code} << qint32{value};
-    bus_.send(signal);
+    if (bus_ == nullptr) return;
+    DBusMessage* signal = dbus_message_new_signal(kReceiverPath, kReceiverInterface, kMember.c_str());
+    if (signal == nullptr) return;  // out of memory: the command is lost, as a failed post is
+    const dbus_int32_t code = command_code;
+    const dbus_int32_t argument = value;
+    dbus_message_append_args(signal, DBUS_TYPE_INT32, &code, DBUS_TYPE_INT32, &argument,
+                             DBUS_TYPE_INVALID);
+    dbus_connection_send(bus_, signal, nullptr);
+    dbus_message_unref(signal);
 }
 
 }  // namespace vorlane

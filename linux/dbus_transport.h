@@ -1,28 +1,32 @@
 // The Linux transport: each command one D-Bus signal on the session bus (see receiver_bus.h).
 //
-// The bus is joined once, when the transport is made. Post queues the signal on the connection
-// and returns; Qt's bus thread writes it out, so a click never waits for the bus or a receiver.
+// The bus is joined once, when the transport is made. Post hands the signal to libdbus, which
+// writes it to the bus socket at once when the socket takes it and queues it otherwise: a click
+// never waits for the bus or for a receiver, and no thread stands between the click and the bus.
 // Without a session bus the panel still runs: one line on stderr says so, and every post is
 // dropped as if a receiver had taken it.
 #pragma once
 
-#include <QDBusConnection>
 #include <cstdint>
 
 #include "core/commands.h"
+
+struct DBusConnection;
 
 namespace vorlane {
 
 class DBusTransport final : public Transport {
 public:
     DBusTransport();
+    ~DBusTransport() override;
+    DBusTransport(const DBusTransport&) = delete;
+    DBusTransport& operator=(const DBusTransport&) = delete;
 
     void Post(std::int32_t command_code, std::int32_t value) override;
-    bool Connected() const { return connected_; }
+    bool Connected() const { return bus_ != nullptr; }
 
 private:
-    QDBusConnection bus_;
-    bool connected_;
+    DBusConnection* bus_ = nullptr;
 };
 
 }  // namespace vorlane

@@ -5,15 +5,13 @@
 //     --count N      exit after N commands
 //     --timestamps   start each line with the arrival time, seconds on the monotonic clock
 //
-// The line "listening ..." comes first, once the bus has installed the match rule: the rule is
-// added without an answer, so one call to the bus is made and answered before saying so.
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QObject>
+// The line "listening ..." comes first, and only once the bus has answered the request for the
+// match rule, so that a command posted after it is sure to arrive.
+#include <dbus/dbus.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -23,41 +21,33 @@
 
 namespace {
 
-class Monitor final : public QObject {
-    Q_OBJECT
-
-public:
-    Monitor(long long count, bool timestamps) : remaining_(count), timestamps_(timestamps) {}
-
-public slots:
-    void Receive(qint32 code, qint32 value) {
-        if (timestamps_) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("%lld.%06ld ", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
-        }
-        const std::string_view name = vorlane::CommandName(code);
-        std::printf("%.*s 0x%02x %d\n", static_cast<int>(name.size()), name.data(),
-                    static_cast<unsigned>(code), value);
-        std::fflush(stdout);
-        if (remaining_ > 0 && --remaining_ == 0) QCoreApplication::quit();
-    }
-
-private:
-    long long remaining_;  // 0: no limit
-    bool timestamps_;
-};
-
 int Usage() {
     std::fputs("usage: vorlane-monitor [--count N] [--timestamps]\n", stderr);
     return 2;
 }
 
+int Fail(const char* what, DBusError& error) {
+    std::fprintf(stderr, "vorlane-monitor: %s: %s\n", what, error.message ? error.message : "");
+    dbus_error_free(&error);
+    return 1;
+}
+
+void Print(std::int32_t code, std::int32_t value, bool timestamps) {
+    if (timestamps) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("%lld.%06ld ", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+    }
+    const std::string_view name = vorlane::CommandName(code);
+    std::printf("%.*s 0x%02x %d\n", static_cast<int>(name.size()), name.data(),
+                static_cast<unsigned>(code), value);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    long long count = 0;
+    long long count = 0;  // 0: no limit
     bool timestamps = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -72,32 +62,34 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        std::fprintf(stderr, "vorlane-monitor: no D-Bus session bus: %s\n",
-                     bus.lastError().message().toLocal8Bit().constData());
-        return 1;
-    }
-    Monitor monitor(count, timestamps);
-    const QString member = QString::fromLatin1(vorlane::kMessageName.data(),
-                                               static_cast<qsizetype>(vorlane::kMessageName.size()));
-    if (!bus.connect(QString(), QString::fromLatin1(vorlane::kReceiverPath),
-                     QString::fromLatin1(vorlane::kReceiverInterface), member,
-                     QString::fromLatin1(vorlane::kCommandSignature), &monitor,
-                     SLOT(Receive(qint32, qint32)))) {
-        std::fprintf(stderr, "vorlane-monitor: cannot subscribe: %s\n",
-                     bus.lastError().message().toLocal8Bit().constData());
-        return 1;
-    }
-    // The bus handles one connection's messages in order: once this call is answered, the
-    // match rule sent before it is in place.
-    bus.call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
-    std::printf("listening on the session bus: %s.%s\n", vorlane::kReceiverInterface,
-                member.toLatin1().constData());
-    std::fflush(stdout);
-    return QCoreApplication::exec();
-}
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_bus_get(DBUS_BUS_SESSION, &error);
+    if (bus == nullptr) return Fail("no D-Bus session bus", error);
 
-#include "monitor.moc"
+    const std::string member(vorlane::kMessageName);
+    const std::string rule = std::string("type='signal',path='") + vorlane::kReceiverPath +
+                             "',interface='" + vorlane::kReceiverInterface + "',member='" +
+                             member + "'";
+    dbus_bus_add_match(bus, rule.c_str(), &error);  // waits for the bus's answer
+    if (dbus_error_is_set(&error)) return Fail("cannot subscribe", error);
+    std::printf("listening on the session bus: %s.%s\n", vorlane::kReceiverInterface,
+                member.c_str());
+    std::fflush(stdout);
+
+    while (dbus_connection_read_write(bus, -1)) {
+        while (DBusMessage* message = dbus_connection_pop_message(bus)) {
+            dbus_int32_t code = 0;
+            dbus_int32_t value = 0;
+            const bool command =
+                dbus_message_is_signal(message, vorlane::kReceiverInterface, member.c_str()) &&
+                dbus_message_get_args(message, nullptr, DBUS_TYPE_INT32, &code, DBUS_TYPE_INT32,
+                                      &value, DBUS_TYPE_INVALID);
+            dbus_message_unref(message);
+            if (!command) continue;
+            Print(code, value, timestamps);
+            if (count > 0 && --count == 0) return 0;
+        }
+    }
+    return 0;  // the bus went away
+}

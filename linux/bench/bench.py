@@ -7,7 +7,8 @@ through the root window's substructure events, for vorlane and for vorlane-bench
 same 22 widgets and nothing else), started alternately the same way. Peak memory: VmHWM of each
 program once its window is shown. Click to delivery: vorlane-bench-click clicks "40M" on the
 real panel; vorlane-monitor --timestamps, another process, notes when the last of the click's
-five commands arrives. Every process started here is ended by its pid.
+five commands arrives. The click counts from the button's release (when a button acts) and,
+apart, from Qt's clicked signal, after Qt has repainted the released button. Every process started here is ended by its pid.
 """
 
 import argparse
@@ -145,12 +146,14 @@ def main():
         reader.start()
         clicker = subprocess.run([str(bin_dir / "vorlane-bench-click"), str(args.clicks)], env=env,
                                  capture_output=True, text=True, timeout=600, check=True)
-        clicks = [int(line.split()[1]) for line in clicker.stdout.splitlines()
-                  if line.startswith("click ")]
+        rows = [line.split() for line in clicker.stdout.splitlines() if line.startswith("click ")]
+        clicks = [int(row[1]) for row in rows]
+        reports = [int(row[2]) for row in rows]
         reader.join(timeout=30)  # the monitor ends after start-up's five and five a click
         last_of_click = [round(float(arrivals[5 * (i + 1) + 4][0]) * 1e6) for i in range(len(clicks))]
         assert all(a[1] == "frequency" for a in (arrivals[5 * (i + 1) + 4] for i in range(len(clicks))))
         latency_ms = [(arrived - clicked) / 1000 for arrived, clicked in zip(last_of_click, clicks)]
+        from_report_ms = [(arrived - reported) / 1000 for arrived, reported in zip(last_of_click, reports)]
     finally:
         for process in processes:
             end(process)
@@ -168,10 +171,14 @@ def main():
           f"{ms(start_minimal):.1f} ms | {start_panel / start_minimal:.2f} | within 1.2x |")
     print(f"| peak memory (VmHWM), median | {memory_panel / 1024:.1f} MiB | "
           f"{memory_minimal / 1024:.1f} MiB | {memory_panel / memory_minimal:.2f} | within 1.2x |")
-    print(f"| click to last command at a listener, median of {len(latency_ms)} | "
+    print(f"| click (button released) to last command at a listener, median of {len(latency_ms)} | "
           f"{statistics.median(latency_ms):.3f} ms | | | |")
-    print(f"| click to last command at a listener, 99th percentile | "
+    print(f"| click (button released) to last command at a listener, 99th percentile | "
           f"{percentile(latency_ms, 0.99):.3f} ms | | | under 1 ms |")
+    print(f"| Qt's click signal to last command at a listener, median | "
+          f"{statistics.median(from_report_ms):.3f} ms | | | |")
+    print(f"| Qt's click signal to last command at a listener, 99th percentile | "
+          f"{percentile(from_report_ms, 0.99):.3f} ms | | | |")
 
 
 if __name__ == "__main__":

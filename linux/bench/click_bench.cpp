@@ -1,7 +1,9 @@
 // Drives the real panel (window, form, D-Bus transport) with mouse clicks on "40M" and prints
-// the monotonic time of each click's release, for linux/bench/run to match with a listener's arrivals.
+// the monotonic time of each click's release and of Qt's report of the click (its clicked
+// signal), for linux/bench/run to match with a listener's arrivals.
 //
 //   vorlane-bench-click CLICKS
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -42,20 +44,24 @@ int main(int argc, char* argv[]) {
     vorlane::VorlaneForm form(panel, transport, [&](std::string_view, std::string_view) {
         return vorlane::OpenFileProfile(settings_dir, "vorlane-bench-none.ini");
     });
+    // Connected before the panel's own slot, so it runs first: the moment Qt reports the click.
+    QWidget* forty = panel.Control(vorlane::ControlId::Meter40);
+    long long reported = 0;
+    QObject::connect(static_cast<QAbstractButton*>(forty), &QAbstractButton::clicked,
+                     [&reported] { reported = MonotonicMicroseconds(); });
     panel.Attach(form);
     form.Open();
     panel.show();
     if (!QTest::qWaitForWindowExposed(&panel)) return 1;
     Idle(200);
 
-    QWidget* forty = panel.Control(vorlane::ControlId::Meter40);
     // A button acts when it is released: the click is timed from the release.
     for (int i = 0; i < clicks; ++i) {
         QTest::mousePress(forty, Qt::LeftButton);
         Idle(2);
         const long long released = MonotonicMicroseconds();
         QTest::mouseRelease(forty, Qt::LeftButton);
-        std::printf("click %lld\n", released);
+        std::printf("click %lld %lld\n", released, reported);
         Idle(4);
     }
     std::fflush(stdout);
