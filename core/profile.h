@@ -21,7 +21,7 @@
 namespace vorlane {
 
 class Profile {
-public:
+  public:
     virtual ~Profile() = default;
 
     // The key's value, or `fallback` when the key, its section or the file is missing; cut to
@@ -67,18 +67,18 @@ std::int32_t ParseInt(std::string_view value);
 // A profile file read and written by the text engine. Nothing is cached: every call goes to the
 // file. A write puts the new text into a file beside it and renames that into place.
 class FileProfile final : public Profile {
-public:
+  public:
     explicit FileProfile(std::string path);
 
-    std::string GetString(std::string_view section, std::string_view key,
-                          std::string_view fallback, std::size_t buffer_size) override;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
+                          std::size_t buffer_size) override;
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) override;
     void WriteString(std::string_view section, std::string_view key,
                      std::string_view value) override;
     std::string Path() const override { return path_; }
 
-private:
+  private:
     std::optional<std::string> Lookup(std::string_view section, std::string_view key) const;
 
     std::string path_;

@@ -21,7 +21,7 @@ namespace vorlane {
 inline constexpr std::string_view kSettingsFileName = "Vorlane.ini";
 
 class Settings {
-public:
+  public:
     explicit Settings(Profile& profile) : profile_(profile) {}
 
     std::string ReadCallSign();
@@ -37,7 +37,7 @@ public:
     // Writes "FormLeft" and then "FormTop".
     void WritePosition(float left_twips, float top_twips);
 
-private:
+  private:
     std::int32_t ReadKilohertzAsHertz(std::string_view key, std::int32_t default_khz);
 
     Profile& profile_;
