@@ -105,6 +105,12 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
         case ControlKind::OptionButton: {
             auto* option = new QRadioButton(caption, parent);
             groups_[static_cast<std::size_t>(*spec.container)]->addButton(option);
+            // Tab enters a group at its chosen option, as on the platform the layout comes
+            // from; the arrow keys move inside the group.
+            option->setFocusPolicy(Qt::ClickFocus);
+            connect(option, &QAbstractButton::toggled, option, [option](bool chosen) {
+                option->setFocusPolicy(chosen ? Qt::StrongFocus : Qt::ClickFocus);
+            });
             return option;
         }
         case ControlKind::Frame: {

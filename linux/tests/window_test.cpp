@@ -143,23 +143,20 @@ TEST(WindowTest, OpensWithSsbAndPlus0ChosenAndTheFocusOn20M) {
     EXPECT_EQ(window.transport.Take(), TuneSet(14225000, 150000, 3) + Gain(1));
 }
 
-// Tab walks the controls by tab index. Qt enters a group of options once, at the first of them
-// in that order (the arrow keys move inside the group), and then goes on past the group.
+// Tab walks the controls by tab index, entering each group of options at its chosen one.
 TEST(WindowTest, TabMovesTheFocusByTabIndex) {
     Window window;
+    window.Click(ControlId::RFGainMin10);
     std::vector<ControlId> expected;
-    std::vector<ControlId> entered_groups;
     for (ControlId id : TabOrder()) {
-        const ControlSpec& spec = Spec(id);
-        if (spec.kind == ControlKind::CommandButton) expected.push_back(id);
-        if (spec.kind != ControlKind::OptionButton) continue;
-        if (std::find(entered_groups.begin(), entered_groups.end(), *spec.container) !=
-            entered_groups.end()) {
-            continue;
+        const ControlKind kind = Spec(id).kind;
+        if (kind == ControlKind::CommandButton ||
+            (kind == ControlKind::OptionButton && window.Chosen(id))) {
+            expected.push_back(id);
         }
-        entered_groups.push_back(*spec.container);
-        expected.push_back(id);
     }
+    QApplication::focusWidget()->clearFocus();
+    window.Find(kInitialFocus)->setFocus(Qt::TabFocusReason);
     std::vector<ControlId> visited;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         for (const ControlSpec& spec : kControls) {
@@ -169,6 +166,20 @@ TEST(WindowTest, TabMovesTheFocusByTabIndex) {
     }
     EXPECT_EQ(visited, expected);
     EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(ControlId::Meter20));  // round again
+}
+
+// Inside a group the arrow keys move the choice, and the newly chosen option's handler runs,
+// as a click on it would.
+TEST(WindowTest, ArrowKeysMoveTheChoiceInsideAGroup) {
+    Window window;
+    window.Find(ControlId::ModeSSB)->setFocus(Qt::TabFocusReason);
+    window.transport.Take();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(ControlId::ModeRTTY));
+    EXPECT_TRUE(window.Chosen(ControlId::ModeRTTY));
+    EXPECT_FALSE(window.Chosen(ControlId::ModeSSB));
+    EXPECT_EQ(window.transport.Take().size(), 4u);  // the RTTY preset's tuning set
+    EXPECT_TRUE(window.Chosen(ControlId::RFGainPlus0));
 }
 
 TEST(WindowTest, EachGainButtonSendsItsOneCommandAndLeavesEverythingElse) {
