@@ -36,7 +36,8 @@ DBusTransport::~DBusTransport() {
 
 void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
     if (bus_ == nullptr) return;
-    DBusMessage* signal = dbus_message_new_signal(kReceiverPath, kReceiverInterface, kMember.c_str());
+    DBusMessage* signal =
+        dbus_message_new_signal(kReceiverPath, kReceiverInterface, kMember.c_str());
     if (signal == nullptr) return;  // out of memory: the command is lost, as a failed post is
     const dbus_int32_t code = command_code;
     const dbus_int32_t argument = value;

@@ -16,7 +16,7 @@ struct DBusConnection;
 namespace vorlane {
 
 class DBusTransport final : public Transport {
-public:
+  public:
     DBusTransport();
     ~DBusTransport() override;
     DBusTransport(const DBusTransport&) = delete;
@@ -25,7 +25,7 @@ public:
     void Post(std::int32_t command_code, std::int32_t value) override;
     bool Connected() const { return bus_ != nullptr; }
 
-private:
+  private:
     DBusConnection* bus_ = nullptr;
 };
 

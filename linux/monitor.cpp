@@ -69,8 +69,8 @@ int main(int argc, char* argv[]) {
 
     const std::string member(vorlane::kMessageName);
     const std::string rule = std::string("type='signal',path='") + vorlane::kReceiverPath +
-                             "',interface='" + vorlane::kReceiverInterface + "',member='" +
-                             member + "'";
+                             "',interface='" + vorlane::kReceiverInterface + "',member='" + member +
+                             "'";
     dbus_bus_add_match(bus, rule.c_str(), &error);  // waits for the bus's answer
     if (dbus_error_is_set(&error)) return Fail("cannot subscribe", error);
     std::printf("listening on the session bus: %s.%s\n", vorlane::kReceiverInterface,

@@ -74,10 +74,9 @@ QtPanel::QtPanel() : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPe
     for (const ControlSpec& spec : kControls) {
         QWidget* control = MakeControl(spec);
         control->setObjectName(ToQString(spec.name));
-        control->setGeometry(TwipsToPixels(spec.left_twips, dpi_),
-                             TwipsToPixels(spec.top_twips, dpi_),
-                             TwipsToPixels(spec.width_twips, dpi_),
-                             TwipsToPixels(spec.height_twips, dpi_));
+        control->setGeometry(
+            TwipsToPixels(spec.left_twips, dpi_), TwipsToPixels(spec.top_twips, dpi_),
+            TwipsToPixels(spec.width_twips, dpi_), TwipsToPixels(spec.height_twips, dpi_));
         controls_[static_cast<std::size_t>(spec.id)] = control;
     }
     for (const AccessibleName& accessible : kAccessibleNames) {
@@ -100,8 +99,7 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
     QWidget* parent = spec.container ? Control(*spec.container) : this;
     const QString caption = ToQString(spec.caption);
     switch (spec.kind) {
-        case ControlKind::CommandButton:
-            return new QPushButton(caption, parent);
+        case ControlKind::CommandButton: return new QPushButton(caption, parent);
         case ControlKind::OptionButton: {
             auto* option = new QRadioButton(caption, parent);
             groups_[static_cast<std::size_t>(*spec.container)]->addButton(option);
@@ -134,9 +132,8 @@ void QtPanel::Attach(VorlaneForm& form) {
         auto* button = qobject_cast<QAbstractButton*>(Control(spec.id));
         if (button == nullptr) continue;  // labels and frames do nothing
         // clicked, not toggled: a choice set from code must not run the option's handler.
-        connect(button, &QAbstractButton::clicked, this, [this, id = spec.id] {
-            form_->Click(id);
-        });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, id = spec.id] { form_->Click(id); });
     }
 }
 

@@ -24,7 +24,7 @@ namespace vorlane {
 inline constexpr int kRunTimeErrorStatus = 1;
 
 class QtPanel final : public QWidget, public FormToolkit {
-public:
+  public:
     QtPanel();
 
     // Clicks and the window's closing go to `form` from now on.
@@ -49,10 +49,10 @@ public:
     std::string ProgramDirectory() override;
     void EndWithRunTimeError(const RunTimeError& error) override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     // A position set in twips, kept so that it reads back exactly while the window stays put.
     struct Placed {
         float twips;

@@ -18,13 +18,18 @@ int main(int argc, char* argv[]) {
                         vorlane::TwipsToPixels(vorlane::kWindow.client_height_twips, 96));
     std::array<QWidget*, vorlane::kControls.size()> made{};
     for (const vorlane::ControlSpec& spec : vorlane::kControls) {
-        QWidget* parent = spec.container ? made[static_cast<std::size_t>(*spec.container)] : &window;
-        const QString caption = QString::fromLatin1(spec.caption.data(),
-                                                    static_cast<qsizetype>(spec.caption.size()));
+        QWidget* parent =
+            spec.container ? made[static_cast<std::size_t>(*spec.container)] : &window;
+        const QString caption =
+            QString::fromLatin1(spec.caption.data(), static_cast<qsizetype>(spec.caption.size()));
         QWidget* widget = nullptr;
         switch (spec.kind) {
-            case vorlane::ControlKind::CommandButton: widget = new QPushButton(caption, parent); break;
-            case vorlane::ControlKind::OptionButton: widget = new QRadioButton(caption, parent); break;
+            case vorlane::ControlKind::CommandButton:
+                widget = new QPushButton(caption, parent);
+                break;
+            case vorlane::ControlKind::OptionButton:
+                widget = new QRadioButton(caption, parent);
+                break;
             case vorlane::ControlKind::Frame: widget = new QGroupBox(caption, parent); break;
             case vorlane::ControlKind::Label: widget = new QLabel(caption, parent); break;
         }

@@ -31,7 +31,7 @@ using test::TuneSet;
 
 // A panel window over a settings file in a fresh folder, opened and shown as main does it.
 class Window {
-public:
+  public:
     explicit Window(std::optional<std::string> ini = std::nullopt, bool open = true)
         : form_(panel, transport, [this](std::string_view, std::string_view name) {
               return OpenFileProfile(dir.Path().string(), name);
@@ -54,8 +54,8 @@ public:
     Widget* Find(ControlId id) {
         auto* widget = qobject_cast<Widget*>(panel.Control(id));
         EXPECT_NE(widget, nullptr) << Spec(id).name;
-        EXPECT_EQ(panel.findChild<Widget*>(QString::fromLatin1(Spec(id).name.data(),
-                                                               static_cast<qsizetype>(Spec(id).name.size()))),
+        EXPECT_EQ(panel.findChild<Widget*>(QString::fromLatin1(
+                      Spec(id).name.data(), static_cast<qsizetype>(Spec(id).name.size()))),
                   widget);
         return widget;
     }
@@ -70,7 +70,7 @@ public:
     test::RecordingTransport transport;
     QtPanel panel;
 
-private:
+  private:
     VorlaneForm form_;
 };
 
@@ -80,7 +80,8 @@ TEST(WindowTest, IsBuiltFromTheLayoutTable) {
     Window window;
     EXPECT_EQ(window.panel.objectName(), "Vorlane");
     EXPECT_EQ(window.panel.windowTitle(), "Vorlanes");
-    const QSize client(Px(kWindow.client_width_twips, window), Px(kWindow.client_height_twips, window));
+    const QSize client(Px(kWindow.client_width_twips, window),
+                       Px(kWindow.client_height_twips, window));
     EXPECT_EQ(window.panel.size(), client);
     EXPECT_EQ(window.panel.minimumSize(), client);
     EXPECT_EQ(window.panel.maximumSize(), client);
@@ -116,8 +117,9 @@ TEST(WindowTest, IsBuiltFromTheLayoutTable) {
         }
         QWidget* container = spec.container ? window.panel.Control(*spec.container) : &window.panel;
         EXPECT_EQ(control->parentWidget(), container);
-        EXPECT_EQ(control->geometry(), QRect(Px(spec.left_twips, window), Px(spec.top_twips, window),
-                                             Px(spec.width_twips, window), Px(spec.height_twips, window)));
+        EXPECT_EQ(control->geometry(),
+                  QRect(Px(spec.left_twips, window), Px(spec.top_twips, window),
+                        Px(spec.width_twips, window), Px(spec.height_twips, window)));
         EXPECT_TRUE(control->isVisible());
         EXPECT_TRUE(control->isEnabled());
     }
@@ -160,12 +162,14 @@ TEST(WindowTest, TabMovesTheFocusByTabIndex) {
     std::vector<ControlId> visited;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         for (const ControlSpec& spec : kControls) {
-            if (QApplication::focusWidget() == window.panel.Control(spec.id)) visited.push_back(spec.id);
+            if (QApplication::focusWidget() == window.panel.Control(spec.id))
+                visited.push_back(spec.id);
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(visited, expected);
-    EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(ControlId::Meter20));  // round again
+    EXPECT_EQ(QApplication::focusWidget(),
+              window.panel.Control(ControlId::Meter20));  // round again
 }
 
 // Inside a group the arrow keys move the choice, and the newly chosen option's handler runs,
@@ -260,7 +264,8 @@ TEST(WindowTest, ChoosingInOneGroupLeavesTheOther) {
 TEST(WindowTest, LabelsAndFramesDoNothing) {
     Window window;
     window.transport.Take();
-    for (ControlId id : {ControlId::Label1, ControlId::Version, ControlId::ModeFrame, ControlId::RFGain}) {
+    for (ControlId id :
+         {ControlId::Label1, ControlId::Version, ControlId::ModeFrame, ControlId::RFGain}) {
         QTest::mouseClick(window.panel.Control(id), Qt::LeftButton, {}, QPoint(4, 4));
     }
     EXPECT_EQ(window.transport.Take(), Commands{});
@@ -277,12 +282,19 @@ TEST(WindowTest, TheCallSignIsPlainText) {
 // Every caption is shown whole: its text fits the room that the style leaves for it.
 TEST(WindowTest, EveryCaptionFitsItsControl) {
     Window window;
+    // CTest runs this at 96 DPI once at 1x and once at 2x scaling.
+    EXPECT_EQ(window.panel.Dpi(), 96);
+    const int scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                          ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR")
+                          : 1;
+    EXPECT_EQ(window.panel.devicePixelRatio(), scale);
     QStyle* style = window.panel.style();
     for (const ControlSpec& spec : kControls) {
         SCOPED_TRACE(std::string(spec.name));
         QWidget* control = window.panel.Control(spec.id);
         const QFontMetrics metrics = control->fontMetrics();
-        const QString caption = QString::fromUtf8(spec.caption.data(), static_cast<qsizetype>(spec.caption.size()));
+        const QString caption =
+            QString::fromUtf8(spec.caption.data(), static_cast<qsizetype>(spec.caption.size()));
         QRect room;
         switch (spec.kind) {
             case ControlKind::CommandButton:
@@ -308,11 +320,10 @@ TEST(WindowTest, EveryCaptionFitsItsControl) {
                 room = label;
                 break;
             }
-            case ControlKind::Label:
-                room = control->contentsRect();
-                break;
+            case ControlKind::Label: room = control->contentsRect(); break;
         }
-        const int width = std::max(metrics.horizontalAdvance(caption), metrics.boundingRect(caption).right() + 1);
+        const int width =
+            std::max(metrics.horizontalAdvance(caption), metrics.boundingRect(caption).right() + 1);
         EXPECT_LE(width, room.width()) << "room " << room.width() << " px";
         EXPECT_LE(metrics.height(), room.height()) << "room " << room.height() << " px";
     }
@@ -339,9 +350,9 @@ TEST(WindowTest, OverflowIsReportedAndEndsWithoutShutdown) {
 
     ASSERT_TRUE(shown.has_value());
     const std::string report = shown->toStdString();
-    for (const std::string& part : {std::string("Run-time error '6'"), std::string("Overflow"),
-                                    std::string("FreqSpan"), window.dir.File(kSettingsFileName).string(),
-                                    std::string("2147483")}) {
+    for (const std::string& part :
+         {std::string("Run-time error '6'"), std::string("Overflow"), std::string("FreqSpan"),
+          window.dir.File(kSettingsFileName).string(), std::string("2147483")}) {
         EXPECT_NE(report.find(part), std::string::npos) << part << " in " << report;
     }
     EXPECT_NE(stderr_text.find(report), std::string::npos) << stderr_text;
@@ -371,7 +382,8 @@ TEST(WindowTest, APositionOnAScreenIsKeptExactly) {
 TEST(WindowTest, AWindowOffEveryScreenComesBack) {
     Window window("[LastData]\nFormLeft=-90000\nFormTop=120000\n");
     const QRect screen = window.panel.screen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(window.panel.pos())) << window.panel.pos().x() << "," << window.panel.pos().y();
+    EXPECT_TRUE(screen.contains(window.panel.pos()))
+        << window.panel.pos().x() << "," << window.panel.pos().y();
 }
 
 TEST(ScreenPlacementTest, MovesOnlyAWindowWhoseTitleBarIsOnNoScreen) {
@@ -385,15 +397,15 @@ TEST(ScreenPlacementTest, MovesOnlyAWindowWhoseTitleBarIsOnNoScreen) {
         QPoint placed;
     };
     const Case cases[] = {
-        {{71, 162}, {71, 162}},          // on the first screen
-        {{2000, -150}, {2000, -150}},    // on the second, above the first's top
-        {{-100, 500}, {-100, 500}},      // partly off the left edge, title bar still in reach
-        {{100, 1000}, {100, 1000}},      // title bar at the bottom, still in reach
-        {{-500, 300}, {0, 300}},         // off the left edge
+        {{71, 162}, {71, 162}},            // on the first screen
+        {{2000, -150}, {2000, -150}},      // on the second, above the first's top
+        {{-100, 500}, {-100, 500}},        // partly off the left edge, title bar still in reach
+        {{100, 1000}, {100, 1000}},        // title bar at the bottom, still in reach
+        {{-500, 300}, {0, 300}},           // off the left edge
         {{100, 1100}, {100, 1040 - 614}},  // below the first screen
-        {{3500, 0}, {3200 - 122, 0}},    // right of the second screen
-        {{2500, -900}, {2500, -200}},    // above the second screen
-        {{-6000, -6000}, {0, 0}},        // far away: the nearest corner
+        {{3500, 0}, {3200 - 122, 0}},      // right of the second screen
+        {{2500, -900}, {2500, -200}},      // above the second screen
+        {{-6000, -6000}, {0, 0}},          // far away: the nearest corner
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PlaceOnScreens(QRect(c.saved, window), 30, screens), c.placed)
