@@ -25,6 +25,8 @@ DBusTransport::DBusTransport() {
     }
     // A bus that goes away later must not end the panel; the commands then go nowhere.
     dbus_connection_set_exit_on_disconnect(bus_, FALSE);
+    write_later_.setInterval(5);
+    write_later_.callOnTimeout([this] { WriteQueued(); });
 }
 
 DBusTransport::~DBusTransport() {
@@ -45,6 +47,18 @@ void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
                              DBUS_TYPE_INVALID);
     dbus_connection_send(bus_, signal, nullptr);
     dbus_message_unref(signal);
+    if (dbus_connection_has_messages_to_send(bus_)) write_later_.start();
+}
+
+// The bus socket was full: write what it takes now, without waiting, and come back for the
+// rest. Messages to the panel (the bus's greeting, anyone's calls) are read and dropped.
+void DBusTransport::WriteQueued() {
+    if (!dbus_connection_read_write(bus_, 0)) {
+        write_later_.stop();  // the bus has gone
+        return;
+    }
+    while (DBusMessage* incoming = dbus_connection_pop_message(bus_)) dbus_message_unref(incoming);
+    if (!dbus_connection_has_messages_to_send(bus_)) write_later_.stop();
 }
 
 }  // namespace vorlane

@@ -1,12 +1,14 @@
 // The Linux transport: each command one D-Bus signal on the session bus (see receiver_bus.h).
 //
 // The bus is joined once, when the transport is made. Post hands the signal to libdbus, which
-// writes it to the bus socket at once when the socket takes it and queues it otherwise: a click
-// never waits for the bus or for a receiver, and no thread stands between the click and the bus.
+// writes it to the bus socket at once when the socket takes it and queues it otherwise; a timer
+// on the event loop writes out what was queued. A click never waits for the bus or for a
+// receiver, and no thread stands between the click and the bus.
 // Without a session bus the panel still runs: one line on stderr says so, and every post is
 // dropped as if a receiver had taken it.
 #pragma once
 
+#include <QTimer>
 #include <cstdint>
 
 #include "core/commands.h"
@@ -26,7 +28,10 @@ class DBusTransport final : public Transport {
     bool Connected() const { return bus_ != nullptr; }
 
   private:
+    void WriteQueued();
+
     DBusConnection* bus_ = nullptr;
+    QTimer write_later_;
 };
 
 }  // namespace vorlane
