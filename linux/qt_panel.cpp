@@ -103,8 +103,8 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
         case ControlKind::OptionButton: {
             auto* option = new QRadioButton(caption, parent);
             groups_[static_cast<std::size_t>(*spec.container)]->addButton(option);
-            // Tab enters a group at its chosen option, as on the platform the layout comes
-            // from; the arrow keys move inside the group.
+            // Tab enters the group at its chosen option, as desktop option groups do; the
+            // arrow keys move the choice inside the group.
             option->setFocusPolicy(Qt::ClickFocus);
             connect(option, &QAbstractButton::toggled, option, [option](bool chosen) {
                 option->setFocusPolicy(chosen ? Qt::StrongFocus : Qt::ClickFocus);
