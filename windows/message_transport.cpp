@@ -1,0 +1,19 @@
+#include "windows/message_transport.h"
+
+#include <string>
+
+namespace vorlane::win32 {
+
+namespace {
+// Not HWND_BROADCAST (0xFFFF) but -1: every bit set, which the window system treats alike.
+const HWND kAllTopLevelWindows = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+}  // namespace
+
+UINT CommandMessageId() { return RegisterWindowMessageA(std::string(kMessageName).c_str()); }
+
+void WindowMessageTransport::Post(std::int32_t command_code, std::int32_t value) {
+    PostMessageA(kAllTopLevelWindows, CommandMessageId(), static_cast<WPARAM>(command_code),
+                 static_cast<LPARAM>(value));
+}
+
+}  // namespace vorlane::win32

@@ -1,0 +1,307 @@
+#include "windows/panel_window.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "windows/control_ids.h"
+#include "windows/platform_profile.h"
+#include "windows/resources.h"
+
+namespace vorlane::win32 {
+
+namespace {
+
+// A fixed frame: the layout is in twips and does not follow the window's size.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kWindowExStyle = 0;
+constexpr int kTwipsPerInch = 1440;
+
+struct KindStyle {
+    const char* window_class;
+    DWORD style;
+};
+
+constexpr KindStyle StyleOf(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::CommandButton: return {"BUTTON", BS_PUSHBUTTON | WS_TABSTOP};
+        case ControlKind::OptionButton: return {"BUTTON", BS_AUTORADIOBUTTON};
+        case ControlKind::Frame: return {"BUTTON", BS_GROUPBOX};
+        case ControlKind::Label: return {"STATIC", SS_LEFT | SS_NOPREFIX};
+    }
+    return {"STATIC", 0};
+}
+
+bool IsOption(ControlId id) { return Spec(id).kind == ControlKind::OptionButton; }
+
+bool SameGroup(ControlId a, ControlId b) {
+    return IsOption(a) && IsOption(b) && Spec(a).container == Spec(b).container;
+}
+
+// The keyboard order is the order of the window's children. An option group must be one run
+// of children, starting with WS_GROUP, for the window system to keep one choice in it, so
+// each option stands with the first option of its group; everything else follows the tab
+// index.
+std::array<ControlId, kControls.size()> CreationOrder() {
+    auto order = TabOrder();
+    auto key = [](ControlId id) {
+        int group = Spec(id).tab_index;
+        for (const ControlSpec& other : kControls) {
+            if (SameGroup(id, other.id)) group = std::min(group, other.tab_index);
+        }
+        return std::pair{group, Spec(id).tab_index};
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](ControlId a, ControlId b) { return key(a) < key(b); });
+    return order;
+}
+
+// The control's rectangle on the window's client area, in twips.
+RECT TwipsRect(const ControlSpec& spec) {
+    int left = spec.left_twips;
+    int top = spec.top_twips;
+    if (spec.container) {
+        left += Spec(*spec.container).left_twips;
+        top += Spec(*spec.container).top_twips;
+    }
+    return {left, top, left + spec.width_twips, top + spec.height_twips};
+}
+
+int WholeTwips(float twips) {
+    return static_cast<int>(std::clamp<long long>(std::llround(twips), INT_MIN, INT_MAX));
+}
+
+HICON LoadProgramIcon(HINSTANCE instance, int metric_x, int metric_y) {
+    return static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(VORLANE_ICON), IMAGE_ICON,
+                                         GetSystemMetrics(metric_x), GetSystemMetrics(metric_y),
+                                         LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+PanelWindow::PanelWindow(HINSTANCE instance, Transport& transport)
+    : instance_(instance), form_(*this, transport, &OpenPlatformProfile) {}
+
+PanelWindow::~PanelWindow() {
+    if (font_) DeleteObject(font_);
+}
+
+bool PanelWindow::Create() {
+    const std::string class_name(kWindow.name);
+    const std::string title(kWindow.title);
+    WNDCLASSEXA window_class{};
+    window_class.hInstance = instance_;
+    window_class.lpszClassName = class_name.c_str();
+    window_class.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.hIcon = LoadProgramIcon(instance_, SM_CXICON, SM_CYICON);
+    window_class.hIconSm = LoadProgramIcon(instance_, SM_CXSMICON, SM_CYSMICON);
+    return WindowBase::Create(window_class, kWindowExStyle, title.c_str(), kWindowStyle,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
+}
+
+int PanelWindow::Run(int show_command) {
+    form_.Open();  // an "Overflow" here ends the program inside EndWithRunTimeError
+    KeepOnScreen();
+    ShowWindow(Handle(), show_command);
+    UpdateWindow(Handle());
+    SetFocus(Control(kInitialFocus));
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageA(Handle(), &message)) continue;  // Tab, arrows, space
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_CREATE:
+            dpi_ = GetDpiForWindow(Handle());
+            CreateControls();
+            LayOut();
+            return 0;
+        case WM_COMMAND: {
+            const auto id = ControlFromWindowId(LOWORD(wparam));
+            if (HIWORD(wparam) == BN_CLICKED && id &&
+                reinterpret_cast<HWND>(lparam) == Control(*id)) {
+                if (IsOption(*id)) GiveTabStopToChoice(*id);
+                form_.Click(*id);
+            }
+            return 0;
+        }
+        case WM_ACTIVATE:
+            // Keep the focus on its control across a switch to another window and back.
+            if (LOWORD(wparam) == WA_INACTIVE) {
+                focus_ = GetFocus();
+            } else {
+                SetFocus(focus_ && IsWindowVisible(focus_) ? focus_ : Control(kInitialFocus));
+            }
+            return 0;
+        case WM_DPICHANGED: {
+            dpi_ = HIWORD(wparam);
+            LayOut();
+            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_CLOSE:
+            form_.Close();
+            DestroyWindow(Handle());
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return WindowBase::HandleMessage(message, wparam, lparam);
+    }
+}
+
+void PanelWindow::CreateControls() {
+    std::optional<ControlId> previous;
+    HWND after = HWND_TOP;
+    for (const ControlId id : CreationOrder()) {
+        const ControlSpec& spec = Spec(id);
+        const KindStyle kind = StyleOf(spec.kind);
+        DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
+        if (!(previous && SameGroup(*previous, id))) style |= WS_GROUP;
+        const std::string caption(spec.caption);
+        HWND control = CreateWindowExA(
+            0, kind.window_class, caption.c_str(), style, 0, 0, 0, 0, Handle(),
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(WindowId(id))), instance_, nullptr);
+        // The window system's order of children is the keyboard order; set it outright.
+        SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        controls_[static_cast<std::size_t>(id)] = control;
+        after = control;
+        previous = id;
+    }
+    for (const ControlId id : kInitiallyChosen) SetChosen(id, true);
+}
+
+int PanelWindow::Pixels(int twips) const {
+    return MulDiv(twips, static_cast<int>(dpi_), kTwipsPerInch);
+}
+
+void PanelWindow::LayOut() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_)) {
+        HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+        if (font) {
+            if (font_) DeleteObject(font_);
+            font_ = font;
+        }
+    }
+    for (const ControlSpec& spec : kControls) {
+        const RECT twips = TwipsRect(spec);
+        HWND control = Control(spec.id);
+        MoveWindow(control, Pixels(twips.left), Pixels(twips.top), Pixels(spec.width_twips),
+                   Pixels(spec.height_twips), TRUE);
+        if (font_) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+    RECT frame = {0, 0, Pixels(kWindow.client_width_twips), Pixels(kWindow.client_height_twips)};
+    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi_);
+    SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A position kept from a screen that is no longer there (or a hand-edited one) would open the
+// window where nobody can reach it: such a window moves onto the nearest screen's work area.
+void PanelWindow::KeepOnScreen() {
+    RECT window;
+    GetWindowRect(Handle(), &window);
+    if (MonitorFromRect(&window, MONITOR_DEFAULTTONULL)) return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& work = monitor.rcWork;
+    const LONG width = window.right - window.left;
+    const LONG height = window.bottom - window.top;
+    const LONG left = std::max(work.left, std::min(window.left, work.right - width));
+    const LONG top = std::max(work.top, std::min(window.top, work.bottom - height));
+    SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Only the chosen option of a group is a tab stop, so Tab lands on the choice and moving the
+// focus never chooses another option by itself.
+void PanelWindow::GiveTabStopToChoice(ControlId option) {
+    for (const ControlSpec& spec : kControls) {
+        if (!SameGroup(option, spec.id)) continue;
+        HWND control = Control(spec.id);
+        const bool chosen = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
+        SetWindowLongPtrA(control, GWL_STYLE,
+                          chosen ? (style | WS_TABSTOP) : (style & ~LONG_PTR{WS_TABSTOP}));
+    }
+}
+
+void PanelWindow::SetVisible(ControlId id, bool visible) {
+    HWND control = Control(id);
+    if (!visible && GetFocus() == control) {
+        // A hidden control cannot keep the focus: pass it on as Tab would.
+        HWND next = GetNextDlgTabItem(Handle(), control, FALSE);
+        SetFocus(next && next != control ? next : Handle());
+    }
+    ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool PanelWindow::IsChosen(ControlId id) {
+    return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// BM_SETCHECK sends no notification, so no handler runs; it does not clear the group either.
+void PanelWindow::SetChosen(ControlId id, bool chosen) {
+    for (const ControlSpec& spec : kControls) {
+        if (spec.id == id || (chosen && SameGroup(id, spec.id))) {
+            SendMessageA(Control(spec.id), BM_SETCHECK,
+                         spec.id == id && chosen ? BST_CHECKED : BST_UNCHECKED, 0);
+        }
+    }
+    GiveTabStopToChoice(id);
+}
+
+void PanelWindow::SetText(ControlId id, std::string_view text) {
+    SetWindowTextA(Control(id), std::string(text).c_str());
+}
+
+float PanelWindow::LeftTwips() {
+    RECT window;
+    GetWindowRect(Handle(), &window);
+    return static_cast<float>(PixelsToTwips(window.left, static_cast<int>(dpi_)));
+}
+
+float PanelWindow::TopTwips() {
+    RECT window;
+    GetWindowRect(Handle(), &window);
+    return static_cast<float>(PixelsToTwips(window.top, static_cast<int>(dpi_)));
+}
+
+void PanelWindow::SetLeftTwips(float left) {
+    RECT window;
+    GetWindowRect(Handle(), &window);
+    SetWindowPos(Handle(), nullptr, Pixels(WholeTwips(left)), window.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PanelWindow::SetTopTwips(float top) {
+    RECT window;
+    GetWindowRect(Handle(), &window);
+    SetWindowPos(Handle(), nullptr, window.left, Pixels(WholeTwips(top)), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::string PanelWindow::ProgramDirectory() { return win32::ProgramDirectory(); }
+
+void PanelWindow::EndWithRunTimeError(const RunTimeError& error) {
+    const std::string title(kWindow.name);
+    MessageBoxA(nullptr, error.Report().c_str(), title.c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
+    ExitProcess(1);
+}
+
+}  // namespace vorlane::win32

@@ -1,0 +1,58 @@
+// The panel in plain Win32: the window "Vorlane" with its 22 controls, built from the layout
+// table, and the FormToolkit that the form's handlers drive.
+//
+// Responsibilities: creates the controls in keyboard order, lays them out in pixels at the
+// window's DPI, forwards every button click to VorlaneForm::Click, keeps the window on a screen,
+// and ends the program after an unhandled run-time error.
+// Collaborations: VorlaneForm (every handler), a Transport to the receiver, PlatformProfile.
+#pragma once
+
+#include <array>
+
+#include "panel/form.h"
+#include "windows/window_base.h"
+
+namespace vorlane::win32 {
+
+class PanelWindow final : public WindowBase, private FormToolkit {
+public:
+    PanelWindow(HINSTANCE instance, Transport& transport);
+    ~PanelWindow() override;
+
+    // Creates the window and its controls, hidden. False when the window system refuses.
+    bool Create();
+
+    // Runs start-up, shows the window and handles messages until it closes; the exit status.
+    int Run(int show_command);
+
+private:
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+    void CreateControls();
+    void LayOut();  // sizes the window and places every control at dpi_
+    void KeepOnScreen();
+    void GiveTabStopToChoice(ControlId option);
+    HWND Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
+    int Pixels(int twips) const;
+
+    // FormToolkit
+    void SetVisible(ControlId id, bool visible) override;
+    bool IsChosen(ControlId id) override;
+    void SetChosen(ControlId id, bool chosen) override;
+    void SetText(ControlId id, std::string_view text) override;
+    float LeftTwips() override;
+    float TopTwips() override;
+    void SetLeftTwips(float left) override;
+    void SetTopTwips(float top) override;
+    std::string ProgramDirectory() override;
+    void EndWithRunTimeError(const RunTimeError& error) override;
+
+    HINSTANCE instance_;
+    VorlaneForm form_;
+    std::array<HWND, kControls.size()> controls_{};
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    HFONT font_ = nullptr;
+    HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
+};
+
+}  // namespace vorlane::win32

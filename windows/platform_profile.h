@@ -1,0 +1,39 @@
+// The settings file through the platform's own profile functions (kernel32), so that the file
+// keeps exactly the format that every other Windows program reads and writes.
+//
+// Two things are ours on top: an integer beyond 32 bits reads as the nearest 32-bit limit (the
+// platform keeps its low bits, a silently wrong number), and a write never leaves the file
+// half-written: the platform writes a copy beside the file, and the copy is moved into place.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/profile.h"
+
+namespace vorlane::win32 {
+
+class PlatformProfile final : public Profile {
+public:
+    explicit PlatformProfile(std::string path) : path_(std::move(path)) {}
+
+    std::string GetString(std::string_view section, std::string_view key,
+                          std::string_view fallback, std::size_t buffer_size) override;
+    std::int32_t GetInt(std::string_view section, std::string_view key,
+                        std::int32_t fallback) override;
+    void WriteString(std::string_view section, std::string_view key,
+                     std::string_view value) override;
+    std::string Path() const override { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The directory that holds the running program file, without a trailing backslash.
+std::string ProgramDirectory();
+
+// Opens `file_name` in `directory` with PlatformProfile; the form's ProfileOpener.
+std::unique_ptr<Profile> OpenPlatformProfile(std::string_view directory,
+                                             std::string_view file_name);
+
+}  // namespace vorlane::win32

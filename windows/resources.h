@@ -1,0 +1,5 @@
+// Resource identifiers, shared by the resource scripts and the code (plain #defines, as the
+// resource compiler reads them).
+#pragma once
+
+#define VORLANE_ICON 1

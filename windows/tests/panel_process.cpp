@@ -1,0 +1,172 @@
+#include "windows/tests/panel_process.h"
+
+#include <thread>
+
+#include "windows/control_ids.h"
+#include "windows/message_transport.h"
+
+namespace vorlane::win32::test {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(60);
+
+std::string ClassName(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+struct Search {
+    DWORD process_id;
+    HWND window = nullptr;
+    HWND message_box = nullptr;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND window, LPARAM lparam) {
+    auto& search = *reinterpret_cast<Search*>(lparam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search.process_id || !IsWindowVisible(window)) return TRUE;
+    char title[64] = {};
+    GetWindowTextA(window, title, sizeof title);
+    if (ClassName(window) == "#32770") search.message_box = window;
+    if (std::string_view(title) == kWindow.title) search.window = window;
+    return TRUE;
+}
+
+BOOL CALLBACK CollectText(HWND window, LPARAM lparam) {
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    reinterpret_cast<std::vector<std::string>*>(lparam)->push_back(text);
+    return TRUE;
+}
+
+}  // namespace
+
+Receiver::Receiver() : command_message_(CommandMessageId()) {
+    WNDCLASSEXA window_class{};
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = "VorlaneTestReceiver";
+    Create(window_class, 0, "receiver under test", WS_OVERLAPPED, 0, 0, 0, 0);
+}
+
+Commands Receiver::Take() {
+    PumpFor(std::chrono::milliseconds(0));
+    Commands taken;
+    taken.swap(received_);
+    return taken;
+}
+
+LRESULT Receiver::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == command_message_) {
+        received_.push_back({static_cast<std::int32_t>(wparam), CommandValue(lparam)});
+        return 0;
+    }
+    return WindowBase::HandleMessage(message, wparam, lparam);
+}
+
+void PumpFor(std::chrono::milliseconds time) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    if (time.count() > 0) std::this_thread::sleep_for(time);
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+std::filesystem::path BuildDirectory() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::filesystem::path(path).parent_path();
+}
+
+PanelProcess::PanelProcess(const std::filesystem::path& folder,
+                           const std::filesystem::path& working_directory) {
+    const std::filesystem::path program = folder / "vorlane.exe";
+    std::filesystem::copy_file(BuildDirectory() / "vorlane.exe", program);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string command_line = "\"" + program.string() + "\"";
+    if (!CreateProcessA(program.string().c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                        0, nullptr, working_directory.string().c_str(), &startup, &process_)) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Search search{process_.dwProcessId};
+        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.message_box || search.window) {
+            message_box_ = search.message_box;
+            window_ = search.window;
+            break;
+        }
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0) break;
+        PumpFor(std::chrono::milliseconds(20));
+    }
+    WaitForInputIdle(process_.hProcess, 10000);
+}
+
+PanelProcess::~PanelProcess() {
+    if (!process_.hProcess) return;
+    if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(process_.hProcess, 99);
+        WaitForSingleObject(process_.hProcess, 10000);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+}
+
+HWND PanelProcess::Control(ControlId id) const { return GetDlgItem(window_, WindowId(id)); }
+
+bool PanelProcess::Click(ControlId id) {
+    if (!Visible(id)) return false;
+    SendMessageA(Control(id), BM_CLICK, 0, 0);
+    return true;
+}
+
+bool PanelProcess::Visible(ControlId id) const { return IsWindowVisible(Control(id)) != FALSE; }
+
+bool PanelProcess::Chosen(ControlId id) const {
+    return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::string PanelProcess::Text(HWND window) const {
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+HWND PanelProcess::Focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(process_.dwThreadId, &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+std::optional<DWORD> PanelProcess::Close() {
+    if (message_box_) {
+        SendMessageA(GetDlgItem(message_box_, IDOK), BM_CLICK, 0, 0);
+    } else if (window_) {
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+    }
+    return WaitForExit();
+}
+
+std::optional<DWORD> PanelProcess::WaitForExit() {
+    if (!process_.hProcess) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        PumpFor(std::chrono::milliseconds(20));
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(process_.hProcess, &status);
+    return status;
+}
+
+std::vector<std::string> ChildTexts(HWND window) {
+    std::vector<std::string> texts;
+    EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+}  // namespace vorlane::win32::test

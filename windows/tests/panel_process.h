@@ -1,0 +1,78 @@
+// The panel as a user and a receiver meet it: vorlane.exe started from a folder of its own,
+// its window found by title, its controls clicked, and the commands it broadcasts received by
+// a top-level window of the test's own.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panel/layout.h"
+#include "tests/support/support.h"
+#include "windows/window_base.h"
+
+namespace vorlane::win32::test {
+
+using vorlane::test::Commands;
+
+// A hidden top-level window registered for the receiver commands; it keeps what arrives.
+class Receiver final : public WindowBase {
+public:
+    Receiver();
+    // Handles every message waiting for this thread, then hands over the commands received.
+    Commands Take();
+
+private:
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+    UINT command_message_;
+    Commands received_;
+};
+
+// Handles the messages waiting for this thread (so the receiver keeps receiving while a test
+// waits) and sleeps a little.
+void PumpFor(std::chrono::milliseconds time);
+
+// The directory of this test program, where the build puts vorlane.exe too.
+std::filesystem::path BuildDirectory();
+
+// A copy of a program in a fresh folder, run from there; ended by its handle at the latest
+// when this object goes.
+class PanelProcess {
+public:
+    // Copies vorlane.exe into `folder`, starts it with `working_directory` as the current
+    // directory, and waits until its window is shown or it shows a message box.
+    PanelProcess(const std::filesystem::path& folder,
+                 const std::filesystem::path& working_directory);
+    ~PanelProcess();
+    PanelProcess(const PanelProcess&) = delete;
+    PanelProcess& operator=(const PanelProcess&) = delete;
+
+    HWND Window() const { return window_; }        // null when none was shown
+    HWND ErrorBox() const { return message_box_; }  // null when none was shown
+    HWND Control(ControlId id) const;
+
+    // A click as a user makes it: false, and no click, for a control that is hidden.
+    bool Click(ControlId id);
+    bool Visible(ControlId id) const;
+    bool Chosen(ControlId id) const;
+    std::string Text(HWND window) const;
+    std::string Text(ControlId id) const { return Text(Control(id)); }
+    HWND Focus() const;
+
+    // Closes the window (or dismisses the message box) and waits for the end; the exit status.
+    std::optional<DWORD> Close();
+    std::optional<DWORD> WaitForExit();
+
+private:
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+    HWND message_box_ = nullptr;
+};
+
+// The texts of a window's children, in their order.
+std::vector<std::string> ChildTexts(HWND window);
+
+}  // namespace vorlane::win32::test

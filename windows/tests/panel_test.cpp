@@ -1,0 +1,350 @@
+// vorlane.exe from the outside, under the real window system: started from a folder of its
+// own with a prepared Vorlane.ini, clicked like a user, and heard like a receiver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "core/commands.h"
+#include "windows/control_ids.h"
+#include "windows/resources.h"
+#include "windows/tests/panel_process.h"
+
+namespace vorlane::win32::test {
+namespace {
+
+using vorlane::test::Gain;
+using vorlane::test::TempDir;
+using vorlane::test::TuneSet;
+using enum ControlId;
+
+Receiver& TheReceiver() {
+    static Receiver receiver;
+    return receiver;
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A panel started in a fresh folder, with `ini` as its Vorlane.ini (none: no file), and what
+// it broadcast while starting.
+struct Started {
+    explicit Started(std::optional<std::string> ini = std::nullopt) : ini_text(std::move(ini)) {
+        TheReceiver().Take();  // nothing left over from an earlier panel
+        if (ini_text) folder.Write("Vorlane.ini", *ini_text);
+        // A settings file in the current directory that must not be read.
+        elsewhere.Write("Vorlane.ini", "[User]\r\nCallSign=WRONG\r\n");
+        panel.emplace(folder.Path(), elsewhere.Path());
+        start_up = TheReceiver().Take();
+    }
+    std::optional<std::string> Ini() const { return ReadFile(folder.File("Vorlane.ini")); }
+
+    std::optional<std::string> ini_text;
+    TempDir folder;
+    TempDir elsewhere;
+    std::optional<PanelProcess> panel;
+    Commands start_up;
+};
+
+int Dpi(HWND window) { return static_cast<int>(GetDpiForWindow(window)); }
+int Pixels(int twips, int dpi) { return MulDiv(twips, dpi, 1440); }
+
+POINT TopLeft(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return {rect.left, rect.top};
+}
+
+TEST(PanelWindow, StartsWithoutSettingsAt20MetresAndWritesOnlyThePosition) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    EXPECT_EQ(started.start_up, TuneSet(14225000, 150000, 3) + Gain(1));
+
+    char class_name[32] = {};
+    GetClassNameA(panel.Window(), class_name, sizeof class_name);
+    EXPECT_STREQ(class_name, "Vorlane");
+    EXPECT_EQ(panel.Text(panel.Window()), "Vorlanes");
+    EXPECT_EQ(panel.Text(Label1), "QZ9X");
+    EXPECT_EQ(panel.Text(Version), "V1.2");
+    EXPECT_TRUE(panel.Visible(Up));
+    EXPECT_TRUE(panel.Visible(Down));
+    for (const ControlSpec& spec : kControls) {
+        if (spec.kind != ControlKind::OptionButton) continue;
+        const bool initially = spec.id == ModeSSB || spec.id == RFGainPlus0;
+        EXPECT_EQ(panel.Chosen(spec.id), initially) << spec.name;
+    }
+    EXPECT_EQ(panel.Focus(), panel.Control(Meter20));
+
+    const int dpi = Dpi(panel.Window());
+    const POINT at = TopLeft(panel.Window());
+    EXPECT_EQ(at.x, Pixels(1065, dpi));
+    EXPECT_EQ(at.y, Pixels(2430, dpi));
+
+    EXPECT_EQ(panel.Close(), 0u);
+    EXPECT_EQ(TheReceiver().Take(), Commands{});
+    EXPECT_EQ(started.Ini(), "[LastData]\r\nFormLeft=1065\r\nFormTop=2430\r\n");
+    EXPECT_EQ(FileNames(started.folder.Path()),
+              (std::vector<std::string>{"Vorlane.ini", "vorlane.exe"}));
+}
+
+TEST(PanelWindow, LaysOutEveryControlFromTheTableInTwips) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    const int dpi = Dpi(panel.Window());
+
+    RECT client;
+    GetClientRect(panel.Window(), &client);
+    EXPECT_EQ(client.right, Pixels(kWindow.client_width_twips, dpi));
+    EXPECT_EQ(client.bottom, Pixels(kWindow.client_height_twips, dpi));
+    EXPECT_EQ(GetWindowLongPtrA(panel.Window(), GWL_STYLE) & WS_THICKFRAME, 0) << "fixed size";
+
+    for (const ControlSpec& spec : kControls) {
+        SCOPED_TRACE(spec.name);
+        HWND control = panel.Control(spec.id);
+        ASSERT_NE(control, nullptr);
+        if (spec.id != Label1) {
+            EXPECT_EQ(panel.Text(control), spec.caption);
+        }
+        int left = spec.left_twips;
+        int top = spec.top_twips;
+        if (spec.container) {
+            left += Spec(*spec.container).left_twips;
+            top += Spec(*spec.container).top_twips;
+        }
+        RECT rect;
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, panel.Window(), reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_EQ(rect.left, Pixels(left, dpi));
+        EXPECT_EQ(rect.top, Pixels(top, dpi));
+        EXPECT_EQ(rect.right - rect.left, Pixels(spec.width_twips, dpi));
+        EXPECT_EQ(rect.bottom - rect.top, Pixels(spec.height_twips, dpi));
+    }
+}
+
+TEST(PanelWindow, TabVisitsTheButtonsAndEachGroupsChoiceInTabIndexOrder) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    const std::vector<ControlId> expected = {Meter20, Meter40, Meter30, Meter17, ModeSSB,
+                                             Meter15, Meter12, RFGainPlus0, Meter80, Meter60,
+                                             Down,    Up,      Meter10};
+    std::vector<ControlId> visited;
+    HWND at = panel.Control(Meter20);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        visited.push_back(*ControlFromWindowId(GetDlgCtrlID(at)));
+        at = GetNextDlgTabItem(panel.Window(), at, FALSE);
+    }
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(at, panel.Control(Meter20)) << "Tab wraps round to 20M";
+}
+
+TEST(PanelWindow, ReadsItsSettingsBesideTheProgramAndLeavesAnUnchangedFileAlone) {
+    const std::string ini =
+        "[Other]\nkeep=this\n\n"
+        "[User]\nCallSign=AB1CDEFGHIJK\nFreqSpan=500\nFreqScroll=10\n"
+        "[LastData]\nFormLeft=1500\nFormTop=900\n";
+    Started started(ini);
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    EXPECT_EQ(started.start_up, TuneSet(14225000, 500000, 3) + Gain(1));
+    EXPECT_EQ(panel.Text(Label1), "AB1CDEFGH") << "the first 9 characters";
+    EXPECT_TRUE(panel.Visible(Up)) << "start-up leaves the arrows as laid out";
+    EXPECT_TRUE(panel.Visible(Down));
+    const int dpi = Dpi(panel.Window());
+    const POINT at = TopLeft(panel.Window());
+    EXPECT_EQ(at.x, Pixels(1500, dpi));
+    EXPECT_EQ(at.y, Pixels(900, dpi));
+
+    EXPECT_EQ(panel.Close(), 0u);
+    EXPECT_EQ(started.Ini(), ini) << "the same position: not a byte rewritten";
+}
+
+TEST(PanelWindow, WritesWhereTheWindowWasMovedKeepingTheUsersSettings) {
+    Started started("[User]\r\nCallSign=DL1ABC\r\nFreqSpan=100\r\n");
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    const int dpi = Dpi(panel.Window());
+    SetWindowPos(panel.Window(), nullptr, Pixels(3000, dpi), Pixels(1350, dpi), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(panel.Close(), 0u);
+    const std::string path = started.folder.File("Vorlane.ini").string();
+    auto read = [&](const char* section, const char* key) {
+        char value[64] = {};
+        GetPrivateProfileStringA(section, key, "", value, sizeof value, path.c_str());
+        return std::string(value);
+    };
+    EXPECT_EQ(read("LastData", "FormLeft"), "3000");
+    EXPECT_EQ(read("LastData", "FormTop"), "1350");
+    EXPECT_EQ(read("User", "CallSign"), "DL1ABC");
+    EXPECT_EQ(read("User", "FreqSpan"), "100");
+    EXPECT_EQ(FileNames(started.folder.Path()),
+              (std::vector<std::string>{"Vorlane.ini", "vorlane.exe"}));
+}
+
+TEST(PanelWindow, MovesAPositionOffEveryScreenOntoTheNearestScreen) {
+    Started started("[LastData]\r\nFormLeft=-200000\r\nFormTop=400000\r\n");
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    RECT rect;
+    GetWindowRect(panel.Window(), &rect);
+    EXPECT_NE(MonitorFromRect(&rect, MONITOR_DEFAULTTONULL), nullptr);
+    EXPECT_EQ(started.start_up, TuneSet(14225000, 150000, 3) + Gain(1));
+}
+
+// One case: clicks from a fresh start, then what the last click sent and what the panel shows.
+struct ClickCase {
+    const char* name;
+    std::vector<ControlId> clicks;
+    Commands sent_by_last_click;
+    bool up_visible;
+    bool down_visible;
+    ControlId mode;
+    ControlId gain;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
+
+class Clicks : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(Clicks, SendExactlyTheirCommandsAndShowTheirChoices) {
+    const ClickCase& c = GetParam();
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    for (ControlId id : c.clicks) {
+        TheReceiver().Take();
+        ASSERT_TRUE(panel.Click(id)) << Spec(id).name << " is hidden";
+    }
+    EXPECT_EQ(TheReceiver().Take(), c.sent_by_last_click);
+    EXPECT_EQ(panel.Visible(Up), c.up_visible);
+    EXPECT_EQ(panel.Visible(Down), c.down_visible);
+    for (ControlId option : {ModeCW, ModeSSB, ModeRTTY}) {
+        EXPECT_EQ(panel.Chosen(option), option == c.mode) << Spec(option).name;
+    }
+    for (ControlId option : {RFGainPlus10, RFGainPlus0, RFGainMin10, RFGainMin20}) {
+        EXPECT_EQ(panel.Chosen(option), option == c.gain) << Spec(option).name;
+    }
+    EXPECT_EQ(panel.Close(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PanelWindow, Clicks,
+    ::testing::Values(
+        ClickCase{"band 40 m with SSB", {Meter40}, Gain(1) + TuneSet(7200000, 150000, 4),
+                  true, true, ModeSSB, RFGainPlus0},
+        ClickCase{"band 20 m sends +10 dB", {Meter20}, Gain(0) + TuneSet(14225000, 150000, 3),
+                  true, true, ModeSSB, RFGainPlus0},
+        ClickCase{"mode CW on 20 m", {ModeCW}, TuneSet(14075000, 150000, 5), true, true,
+                  ModeCW, RFGainPlus0},
+        ClickCase{"mode RTTY on 20 m", {ModeRTTY}, TuneSet(14090000, 20000, 5), true, true,
+                  ModeRTTY, RFGainPlus0},
+        ClickCase{"gain -20 dB", {RFGainMin20}, Gain(3), true, true, ModeSSB, RFGainMin20},
+        ClickCase{"gain stays after a band", {RFGainMin20, Meter40},
+                  Gain(1) + TuneSet(7200000, 150000, 4), true, true, ModeSSB, RFGainMin20},
+        ClickCase{"up to the band edge hides >", {Up}, TuneSet(14275000, 150000, 3), false,
+                  true, ModeSSB, RFGainPlus0},
+        ClickCase{"down", {Down}, TuneSet(14175000, 150000, 3), true, true, ModeSSB,
+                  RFGainPlus0},
+        ClickCase{"arrows send code 3 with CW", {ModeCW, Down}, TuneSet(14175000, 150000, 3),
+                  true, true, ModeCW, RFGainPlus0},
+        ClickCase{"30 m makes CW the choice", {Meter30}, Gain(1) + TuneSet(10100000, 150000, 5),
+                  false, false, ModeCW, RFGainPlus0},
+        ClickCase{"60 m ignores RTTY", {ModeRTTY, Meter60},
+                  Gain(1) + TuneSet(5370000, 100000, 3), false, false, ModeRTTY, RFGainPlus0},
+        ClickCase{"CW on 60 m sends nothing", {Meter60, ModeCW}, {}, false, false, ModeCW,
+                  RFGainPlus0}),
+    [](const ::testing::TestParamInfo<ClickCase>& test) {
+        std::string name = test.param.name;
+        std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+        return name;
+    });
+
+TEST(PanelWindow, AHiddenArrowCannotBeClicked) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_TRUE(panel.Click(Meter30));
+    TheReceiver().Take();
+    EXPECT_FALSE(panel.Click(Up));
+    EXPECT_FALSE(panel.Click(Down));
+    EXPECT_TRUE(panel.Click(Meter20));
+    EXPECT_EQ(TheReceiver().Take(), Gain(0) + TuneSet(14075000, 150000, 5))
+        << "CW, chosen by 30 m, stays chosen";
+    EXPECT_TRUE(panel.Visible(Up));
+    EXPECT_FALSE(panel.Visible(Down)) << "the CW window touches the band's lower edge";
+}
+
+TEST(PanelProgram, CarriesItsIconInBothSizesAndItsVersion) {
+    const std::string program = (BuildDirectory() / "vorlane.exe").string();
+    HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(VORLANE_ICON), MAKEINTRESOURCEA(14));
+    ASSERT_NE(group, nullptr) << "RT_GROUP_ICON";
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, group)));
+    for (const int size : {32, 16}) {
+        const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+        HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));
+        ASSERT_NE(image, nullptr) << size;
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(
+            LockResource(LoadResource(module, image)));
+        EXPECT_EQ(header->biWidth, size);
+        EXPECT_EQ(header->biBitCount, 4) << "16 colours";
+    }
+    FreeLibrary(module);
+
+    DWORD ignored = 0;
+    std::vector<char> version(GetFileVersionInfoSizeA(program.c_str(), &ignored));
+    ASSERT_FALSE(version.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(program.c_str(), 0, static_cast<DWORD>(version.size()),
+                                    version.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(version.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 2u) << "1.2";
+}
+
+class OverflowStart : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OverflowStart, ReportsTheKeyAndEndsWithoutSendingOrWriting) {
+    const std::string ini = std::string("[User]\r\n") + GetParam() + "\r\n";
+    Started started(ini);
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.ErrorBox(), nullptr);
+    EXPECT_EQ(panel.Window(), nullptr) << "the window is never shown";
+    std::string report;
+    for (const std::string& text : ChildTexts(panel.ErrorBox())) report += text + "\n";
+    const std::string key(GetParam(), std::string_view(GetParam()).find('='));
+    EXPECT_NE(report.find("Run-time error '6':"), std::string::npos) << report;
+    EXPECT_NE(report.find("Overflow"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"" + key + "\""), std::string::npos) << report;
+    EXPECT_NE(report.find("Vorlane.ini"), std::string::npos) << report;
+
+    const std::optional<DWORD> status = panel.Close();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0u);
+    EXPECT_EQ(started.start_up, Commands{});
+    EXPECT_EQ(TheReceiver().Take(), Commands{});
+    EXPECT_EQ(started.Ini(), ini) << "shutdown never ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(PanelWindow, OverflowStart,
+                         ::testing::Values("FreqSpan=2147484", "FreqScroll=-2147484",
+                                           "FreqSpan=99999999999999999999"));
+
+}  // namespace
+}  // namespace vorlane::win32::test
