@@ -144,6 +144,8 @@ LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case WM_DPICHANGED: {
             dpi_ = HIWORD(wparam);
+            left_.reset();  // pixels of another DPI
+            top_.reset();
             LayOut();
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
             SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
@@ -269,30 +271,39 @@ void PanelWindow::SetText(ControlId id, std::string_view text) {
     SetWindowTextA(Control(id), std::string(text).c_str());
 }
 
+float PanelWindow::Twips(const std::optional<Placement>& placed, LONG pixels) const {
+    if (placed && placed->pixels == pixels) return placed->twips;
+    return static_cast<float>(PixelsToTwips(pixels, static_cast<int>(dpi_)));
+}
+
 float PanelWindow::LeftTwips() {
     RECT window;
     GetWindowRect(Handle(), &window);
-    return static_cast<float>(PixelsToTwips(window.left, static_cast<int>(dpi_)));
+    return Twips(left_, window.left);
 }
 
 float PanelWindow::TopTwips() {
     RECT window;
     GetWindowRect(Handle(), &window);
-    return static_cast<float>(PixelsToTwips(window.top, static_cast<int>(dpi_)));
+    return Twips(top_, window.top);
 }
 
 void PanelWindow::SetLeftTwips(float left) {
     RECT window;
     GetWindowRect(Handle(), &window);
-    SetWindowPos(Handle(), nullptr, Pixels(WholeTwips(left)), window.top, 0, 0,
+    const int pixels = Pixels(WholeTwips(left));
+    SetWindowPos(Handle(), nullptr, pixels, window.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    left_ = Placement{left, pixels};
 }
 
 void PanelWindow::SetTopTwips(float top) {
     RECT window;
     GetWindowRect(Handle(), &window);
-    SetWindowPos(Handle(), nullptr, window.left, Pixels(WholeTwips(top)), 0, 0,
+    const int pixels = Pixels(WholeTwips(top));
+    SetWindowPos(Handle(), nullptr, window.left, pixels, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    top_ = Placement{top, pixels};
 }
 
 std::string PanelWindow::ProgramDirectory() { return win32::ProgramDirectory(); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "panel/form.h"
 #include "windows/window_base.h"
@@ -47,12 +48,23 @@ private:
     std::string ProgramDirectory() override;
     void EndWithRunTimeError(const RunTimeError& error) override;
 
+    // A position as start-up set it, in twips, and the pixel it became: until the window moves,
+    // the position reads back as exactly those twips, whatever rounding the DPI needed, so an
+    // unmoved window leaves its settings as they were.
+    struct Placement {
+        float twips;
+        LONG pixels;
+    };
+    float Twips(const std::optional<Placement>& placed, LONG pixels) const;
+
     HINSTANCE instance_;
     VorlaneForm form_;
     std::array<HWND, kControls.size()> controls_{};
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     HFONT font_ = nullptr;
     HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
+    std::optional<Placement> left_;
+    std::optional<Placement> top_;
 };
 
 }  // namespace vorlane::win32

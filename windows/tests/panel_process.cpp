@@ -11,6 +11,11 @@ namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(60);
 
+// This program reads the panel's pixels as they are, at the panel's own DPI, not scaled for a
+// program that knows no DPI.
+[[maybe_unused]] const bool kDpiAware =
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) != FALSE;
+
 std::string ClassName(HWND window) {
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
