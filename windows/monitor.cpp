@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorlane-monitor: cannot create its window\n");
         return 1;
     }
-    std::printf("vorlane-monitor: listening for %s\n",
+    std::printf("listening for the window message: %s\n",
                 std::string(vorlane::kMessageName).c_str());
     std::fflush(stdout);
 

@@ -212,12 +212,16 @@ void PanelWindow::LayOut() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A position kept from a screen that is no longer there (or a hand-edited one) would open the
-// window where nobody can reach it: such a window moves onto the nearest screen's work area.
+// A position kept from a screen that is no longer there (or a hand-edited one) could open the
+// window where nobody can grab it. While some part of the title bar lies on a screen the
+// position stays as it is; otherwise the whole window moves onto the nearest screen's work area.
 void PanelWindow::KeepOnScreen() {
     RECT window;
     GetWindowRect(Handle(), &window);
-    if (MonitorFromRect(&window, MONITOR_DEFAULTTONULL)) return;
+    POINT client = {0, 0};
+    ClientToScreen(Handle(), &client);
+    const RECT title_bar = {window.left, window.top, window.right, client.y};
+    if (MonitorFromRect(&title_bar, MONITOR_DEFAULTTONULL)) return;
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (!GetMonitorInfoA(MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &monitor)) return;

@@ -89,7 +89,7 @@ private:
 
 TEST(Monitor, PrintsThePanelsStartUpCommandsAndEndsAfterItsCount) {
     Listener monitor("--count 5");
-    ASSERT_EQ(monitor.Line(), "vorlane-monitor: listening for SpectraVueExtMsg");
+    ASSERT_EQ(monitor.Line(), "listening for the window message: SpectraVueExtMsg");
 
     TempDir folder;
     TempDir elsewhere;

@@ -196,14 +196,30 @@ TEST(PanelWindow, WritesWhereTheWindowWasMovedKeepingTheUsersSettings) {
               (std::vector<std::string>{"Vorlane.ini", "vorlane.exe"}));
 }
 
-TEST(PanelWindow, MovesAPositionOffEveryScreenOntoTheNearestScreen) {
+TEST(PanelWindow, MovesAPositionOffEveryScreenWhollyOntoTheNearestScreen) {
     Started started("[LastData]\r\nFormLeft=-200000\r\nFormTop=400000\r\n");
     PanelProcess& panel = *started.panel;
     ASSERT_NE(panel.Window(), nullptr);
-    RECT rect;
-    GetWindowRect(panel.Window(), &rect);
-    EXPECT_NE(MonitorFromRect(&rect, MONITOR_DEFAULTTONULL), nullptr);
+    RECT window;
+    GetWindowRect(panel.Window(), &window);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromRect(&window, MONITOR_DEFAULTTONULL), &monitor));
+    EXPECT_EQ(window.left, monitor.rcWork.left) << "nearest to the far left";
+    EXPECT_EQ(window.bottom, monitor.rcWork.bottom) << "nearest to the far bottom";
     EXPECT_EQ(started.start_up, TuneSet(14225000, 150000, 3) + Gain(1));
+}
+
+TEST(PanelWindow, KeepsAPositionPartlyOffTheScreenWhileTheTitleBarCanBeGrabbed) {
+    Started started("[LastData]\r\nFormLeft=-900\r\nFormTop=600\r\n");
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    const int dpi = Dpi(panel.Window());
+    const POINT at = TopLeft(panel.Window());
+    EXPECT_EQ(at.x, Pixels(-900, dpi));
+    EXPECT_EQ(at.y, Pixels(600, dpi));
+    EXPECT_EQ(panel.Close(), 0u);
+    EXPECT_EQ(started.Ini(), "[LastData]\r\nFormLeft=-900\r\nFormTop=600\r\n");
 }
 
 // One case: clicks from a fresh start, then what the last click sent and what the panel shows.
