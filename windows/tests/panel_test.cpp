@@ -334,6 +334,42 @@ TEST(PanelProgram, CarriesItsIconInBothSizesAndItsVersion) {
     EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 2u) << "1.2";
 }
 
+// A key pressed on the control that has the focus, as the keyboard would deliver it.
+void Press(const PanelProcess& panel, WPARAM key) {
+    HWND focus = panel.Focus();
+    PostMessageA(focus, WM_KEYDOWN, key, 1);
+    PostMessageA(focus, WM_KEYUP, key, 1 | (3u << 30));
+    PumpFor(std::chrono::milliseconds(300));
+}
+
+TEST(PanelWindow, TabReachesAGroupAtItsChoiceAndArrowsChooseWithinIt) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    for (ControlId next : {Meter40, Meter30, Meter17, ModeSSB}) {
+        Press(panel, VK_TAB);
+        EXPECT_EQ(panel.Focus(), panel.Control(next)) << Spec(next).name;
+    }
+    EXPECT_EQ(TheReceiver().Take(), Commands{}) << "moving the focus chooses nothing";
+    Press(panel, VK_DOWN);
+    EXPECT_EQ(panel.Focus(), panel.Control(ModeRTTY));
+    EXPECT_TRUE(panel.Chosen(ModeRTTY));
+    EXPECT_FALSE(panel.Chosen(ModeSSB));
+    EXPECT_EQ(TheReceiver().Take(), TuneSet(14090000, 20000, 5));
+}
+
+TEST(PanelWindow, AnArrowThatHidesItselfPassesTheFocusOn) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_TRUE(panel.Click(Up));
+    EXPECT_FALSE(panel.Visible(Up));
+    EXPECT_EQ(panel.Focus(), panel.Control(Meter10)) << "the next control in tab order";
+    TheReceiver().Take();
+    Press(panel, VK_SPACE);
+    EXPECT_EQ(TheReceiver().Take(), Gain(0) + TuneSet(29000000, 150000, 3)) << "10M pressed";
+}
+
 class OverflowStart : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OverflowStart, ReportsTheKeyAndEndsWithoutSendingOrWriting) {
