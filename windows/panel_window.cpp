@@ -94,7 +94,7 @@ bool PanelWindow::Create() {
     WNDCLASSEXA window_class{};
     window_class.hInstance = instance_;
     window_class.lpszClassName = class_name.c_str();
-    window_class.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.hIcon = LoadProgramIcon(instance_, SM_CXICON, SM_CYICON);
     window_class.hIconSm = LoadProgramIcon(instance_, SM_CXSMICON, SM_CYSMICON);
@@ -138,7 +138,7 @@ LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             // Keep the focus on its control across a switch to another window and back.
             if (LOWORD(wparam) == WA_INACTIVE) {
                 focus_ = GetFocus();
-            } else {
+            } else if (!HIWORD(wparam)) {  // not while minimised
                 SetFocus(focus_ && IsWindowVisible(focus_) ? focus_ : Control(kInitialFocus));
             }
             return 0;

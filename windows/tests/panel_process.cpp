@@ -63,6 +63,11 @@ Commands Receiver::Take() {
     return taken;
 }
 
+std::size_t Receiver::Count() {
+    PumpFor(std::chrono::milliseconds(0));
+    return received_.size();
+}
+
 LRESULT Receiver::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == command_message_) {
         received_.push_back({static_cast<std::int32_t>(wparam), CommandValue(lparam)});

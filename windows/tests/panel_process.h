@@ -23,6 +23,8 @@ public:
     Receiver();
     // Handles every message waiting for this thread, then hands over the commands received.
     Commands Take();
+    // Handles every message waiting for this thread; the count of commands not yet taken.
+    std::size_t Count();
 
 private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;

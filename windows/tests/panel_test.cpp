@@ -334,12 +334,18 @@ TEST(PanelProgram, CarriesItsIconInBothSizesAndItsVersion) {
     EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 2u) << "1.2";
 }
 
-// A key pressed on the control that has the focus, as the keyboard would deliver it.
+// A key pressed on the control that has the focus, as the keyboard would deliver it; waits
+// until the focus has moved or a command has arrived (or 5 s have passed).
 void Press(const PanelProcess& panel, WPARAM key) {
     HWND focus = panel.Focus();
     PostMessageA(focus, WM_KEYDOWN, key, 1);
     PostMessageA(focus, WM_KEYUP, key, 1 | (3u << 30));
-    PumpFor(std::chrono::milliseconds(300));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (panel.Focus() == focus && TheReceiver().Count() == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        PumpFor(std::chrono::milliseconds(20));
+    }
+    PumpFor(std::chrono::milliseconds(100));  // the rest of a command set
 }
 
 TEST(PanelWindow, TabReachesAGroupAtItsChoiceAndArrowsChooseWithinIt) {
