@@ -18,7 +18,7 @@ UINT CommandMessageId();
 inline std::int32_t CommandValue(LPARAM lparam) { return static_cast<std::int32_t>(lparam); }
 
 class WindowMessageTransport final : public Transport {
-public:
+  public:
     // Registers the name anew on every post and ignores the post's result: a receiver that is
     // not running, or a full queue, is not the panel's concern.
     void Post(std::int32_t command_code, std::int32_t value) override;

@@ -15,18 +15,18 @@
 namespace {
 
 class MonitorWindow final : public vorlane::win32::WindowBase {
-public:
+  public:
     explicit MonitorWindow(std::optional<long> count) : remaining_(count) {}
 
     bool Create(HINSTANCE instance) {
         WNDCLASSEXA window_class{};
         window_class.hInstance = instance;
         window_class.lpszClassName = "VorlaneMonitor";
-        return WindowBase::Create(window_class, WS_EX_TOOLWINDOW, "vorlane-monitor",
-                                  WS_OVERLAPPED, 0, 0, 0, 0);
+        return WindowBase::Create(window_class, WS_EX_TOOLWINDOW, "vorlane-monitor", WS_OVERLAPPED,
+                                  0, 0, 0, 0);
     }
 
-private:
+  private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
         if (message == command_message_) {
             const auto code = static_cast<std::int32_t>(wparam);

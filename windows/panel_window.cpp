@@ -120,48 +120,56 @@ int PanelWindow::Run(int show_command) {
 
 LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case WM_CREATE:
-            dpi_ = GetDpiForWindow(Handle());
-            CreateControls();
-            LayOut();
-            return 0;
-        case WM_COMMAND: {
-            const auto id = ControlFromWindowId(LOWORD(wparam));
-            if (HIWORD(wparam) == BN_CLICKED && id &&
-                reinterpret_cast<HWND>(lparam) == Control(*id)) {
-                if (IsOption(*id)) GiveTabStopToChoice(*id);
-                form_.Click(*id);
-            }
-            return 0;
-        }
-        case WM_ACTIVATE:
-            // Keep the focus on its control across a switch to another window and back.
-            if (LOWORD(wparam) == WA_INACTIVE) {
-                focus_ = GetFocus();
-            } else if (!HIWORD(wparam)) {  // not while minimised
-                SetFocus(focus_ && IsWindowVisible(focus_) ? focus_ : Control(kInitialFocus));
-            }
-            return 0;
-        case WM_DPICHANGED: {
-            dpi_ = HIWORD(wparam);
-            left_.reset();  // pixels of another DPI
-            top_.reset();
-            LayOut();
-            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-            SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            return 0;
-        }
-        case WM_CLOSE:
-            form_.Close();
-            DestroyWindow(Handle());
-            return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            return WindowBase::HandleMessage(message, wparam, lparam);
+        case WM_CREATE: return OnCreate();
+        case WM_COMMAND: return OnCommand(LOWORD(wparam), HIWORD(wparam), lparam);
+        case WM_ACTIVATE: return OnActivate(LOWORD(wparam), HIWORD(wparam) != 0);
+        case WM_DPICHANGED: return OnDpiChanged(HIWORD(wparam), *reinterpret_cast<RECT*>(lparam));
+        case WM_CLOSE: return OnClose();
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: return WindowBase::HandleMessage(message, wparam, lparam);
     }
+}
+
+LRESULT PanelWindow::OnCreate() {
+    dpi_ = GetDpiForWindow(Handle());
+    CreateControls();
+    LayOut();
+    return 0;
+}
+
+LRESULT PanelWindow::OnCommand(WORD window_id, WORD notification, LPARAM control) {
+    const auto id = ControlFromWindowId(window_id);
+    if (notification == BN_CLICKED && id && reinterpret_cast<HWND>(control) == Control(*id)) {
+        if (IsOption(*id)) GiveTabStopToChoice(*id);
+        form_.Click(*id);
+    }
+    return 0;
+}
+
+// Keeps the focus on its control across a switch to another window and back.
+LRESULT PanelWindow::OnActivate(WORD state, bool minimised) {
+    if (state == WA_INACTIVE) {
+        focus_ = GetFocus();
+    } else if (!minimised) {
+        SetFocus(focus_ && IsWindowVisible(focus_) ? focus_ : Control(kInitialFocus));
+    }
+    return 0;
+}
+
+LRESULT PanelWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    left_.reset();  // pixels of another DPI
+    top_.reset();
+    LayOut();
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
+LRESULT PanelWindow::OnClose() {
+    form_.Close();  // Form_Unload keeps the position; the window always closes
+    DestroyWindow(Handle());
+    return 0;
 }
 
 void PanelWindow::CreateControls() {

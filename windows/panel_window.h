@@ -16,7 +16,7 @@
 namespace vorlane::win32 {
 
 class PanelWindow final : public WindowBase, private FormToolkit {
-public:
+  public:
     PanelWindow(HINSTANCE instance, Transport& transport);
     ~PanelWindow() override;
 
@@ -26,8 +26,13 @@ public:
     // Runs start-up, shows the window and handles messages until it closes; the exit status.
     int Run(int show_command);
 
-private:
+  private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+    LRESULT OnCreate();
+    LRESULT OnCommand(WORD window_id, WORD notification, LPARAM control);
+    LRESULT OnActivate(WORD state, bool minimised);
+    LRESULT OnDpiChanged(UINT dpi, const RECT& suggested);
+    LRESULT OnClose();
 
     void CreateControls();
     void LayOut();  // sizes the window and places every control at dpi_

@@ -14,18 +14,18 @@
 namespace vorlane::win32 {
 
 class PlatformProfile final : public Profile {
-public:
+  public:
     explicit PlatformProfile(std::string path) : path_(std::move(path)) {}
 
-    std::string GetString(std::string_view section, std::string_view key,
-                          std::string_view fallback, std::size_t buffer_size) override;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
+                          std::size_t buffer_size) override;
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) override;
     void WriteString(std::string_view section, std::string_view key,
                      std::string_view value) override;
     std::string Path() const override { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

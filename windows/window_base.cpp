@@ -13,8 +13,8 @@ bool WindowBase::Create(WNDCLASSEXA window_class, DWORD ex_style, const char* ti
     if (!RegisterClassExA(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         return false;
     }
-    return CreateWindowExA(ex_style, window_class.lpszClassName, title, style, x, y, width,
-                           height, nullptr, nullptr, window_class.hInstance, this) != nullptr;
+    return CreateWindowExA(ex_style, window_class.lpszClassName, title, style, x, y, width, height,
+                           nullptr, nullptr, window_class.hInstance, this) != nullptr;
 }
 
 LRESULT WindowBase::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -10,7 +10,7 @@
 namespace vorlane::win32 {
 
 class WindowBase {
-public:
+  public:
     WindowBase() = default;
     WindowBase(const WindowBase&) = delete;
     WindowBase& operator=(const WindowBase&) = delete;
@@ -18,7 +18,7 @@ public:
 
     HWND Handle() const { return hwnd_; }
 
-protected:
+  protected:
     // Registers `window_class` (its procedure is filled in here) unless a class of that name
     // already exists, then creates the window. False when either step fails.
     bool Create(WNDCLASSEXA window_class, DWORD ex_style, const char* title, DWORD style, int x,
@@ -27,7 +27,7 @@ protected:
     // Messages not handled go to DefWindowProcA.
     virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
-private:
+  private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
     HWND hwnd_ = nullptr;

@@ -16,7 +16,7 @@ using vorlane::test::TempDir;
 
 // A program whose standard output this test reads.
 class Listener {
-public:
+  public:
     explicit Listener(const std::string& arguments) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE write = nullptr;
@@ -81,7 +81,7 @@ public:
         return status;
     }
 
-private:
+  private:
     HANDLE read_ = nullptr;
     PROCESS_INFORMATION process_{};
     std::string buffer_;
@@ -99,9 +99,9 @@ TEST(Monitor, PrintsThePanelsStartUpCommandsAndEndsAfterItsCount) {
 
     std::vector<std::string> lines;
     for (int i = 0; i < 5; ++i) lines.push_back(monitor.Line().value_or("(nothing)"));
-    EXPECT_EQ(lines, (std::vector<std::string>{"centre 0x50 14225000", "span 0x60 -20000",
-                                               "mode 0x80 3", "frequency 0x70 14225000",
-                                               "rfgain 0x90 1"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"centre 0x50 14225000", "span 0x60 -20000", "mode 0x80 3",
+                                        "frequency 0x70 14225000", "rfgain 0x90 1"}));
     EXPECT_EQ(monitor.ExitStatus(), 0u);
     EXPECT_EQ(panel.Close(), 0u);
 }

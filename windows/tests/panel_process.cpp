@@ -96,8 +96,8 @@ PanelProcess::PanelProcess(const std::filesystem::path& folder,
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     std::string command_line = "\"" + program.string() + "\"";
-    if (!CreateProcessA(program.string().c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                        0, nullptr, working_directory.string().c_str(), &startup, &process_)) {
+    if (!CreateProcessA(program.string().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, working_directory.string().c_str(), &startup, &process_)) {
         return;
     }
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;

@@ -19,14 +19,14 @@ using vorlane::test::Commands;
 
 // A hidden top-level window registered for the receiver commands; it keeps what arrives.
 class Receiver final : public WindowBase {
-public:
+  public:
     Receiver();
     // Handles every message waiting for this thread, then hands over the commands received.
     Commands Take();
     // Handles every message waiting for this thread; the count of commands not yet taken.
     std::size_t Count();
 
-private:
+  private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
     UINT command_message_;
@@ -43,7 +43,7 @@ std::filesystem::path BuildDirectory();
 // A copy of a program in a fresh folder, run from there; ended by its handle at the latest
 // when this object goes.
 class PanelProcess {
-public:
+  public:
     // Copies vorlane.exe into `folder`, starts it with `working_directory` as the current
     // directory, and waits until its window is shown or it shows a message box.
     PanelProcess(const std::filesystem::path& folder,
@@ -52,7 +52,7 @@ public:
     PanelProcess(const PanelProcess&) = delete;
     PanelProcess& operator=(const PanelProcess&) = delete;
 
-    HWND Window() const { return window_; }        // null when none was shown
+    HWND Window() const { return window_; }         // null when none was shown
     HWND ErrorBox() const { return message_box_; }  // null when none was shown
     HWND Control(ControlId id) const;
 
@@ -68,7 +68,7 @@ public:
     std::optional<DWORD> Close();
     std::optional<DWORD> WaitForExit();
 
-private:
+  private:
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
     HWND message_box_ = nullptr;

@@ -140,9 +140,10 @@ TEST(PanelWindow, TabVisitsTheButtonsAndEachGroupsChoiceInTabIndexOrder) {
     Started started;
     PanelProcess& panel = *started.panel;
     ASSERT_NE(panel.Window(), nullptr);
-    const std::vector<ControlId> expected = {Meter20, Meter40, Meter30, Meter17, ModeSSB,
-                                             Meter15, Meter12, RFGainPlus0, Meter80, Meter60,
-                                             Down,    Up,      Meter10};
+    const std::vector<ControlId> expected = {
+        Meter20,     Meter40, Meter30, Meter17, ModeSSB, Meter15, Meter12,
+        RFGainPlus0, Meter80, Meter60, Down,    Up,      Meter10,
+    };
     std::vector<ControlId> visited;
     HWND at = panel.Control(Meter20);
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -258,37 +259,27 @@ TEST_P(Clicks, SendExactlyTheirCommandsAndShowTheirChoices) {
     EXPECT_EQ(panel.Close(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PanelWindow, Clicks,
-    ::testing::Values(
-        ClickCase{"band 40 m with SSB", {Meter40}, Gain(1) + TuneSet(7200000, 150000, 4),
-                  true, true, ModeSSB, RFGainPlus0},
-        ClickCase{"band 20 m sends +10 dB", {Meter20}, Gain(0) + TuneSet(14225000, 150000, 3),
-                  true, true, ModeSSB, RFGainPlus0},
-        ClickCase{"mode CW on 20 m", {ModeCW}, TuneSet(14075000, 150000, 5), true, true,
-                  ModeCW, RFGainPlus0},
-        ClickCase{"mode RTTY on 20 m", {ModeRTTY}, TuneSet(14090000, 20000, 5), true, true,
-                  ModeRTTY, RFGainPlus0},
-        ClickCase{"gain -20 dB", {RFGainMin20}, Gain(3), true, true, ModeSSB, RFGainMin20},
-        ClickCase{"gain stays after a band", {RFGainMin20, Meter40},
-                  Gain(1) + TuneSet(7200000, 150000, 4), true, true, ModeSSB, RFGainMin20},
-        ClickCase{"up to the band edge hides >", {Up}, TuneSet(14275000, 150000, 3), false,
-                  true, ModeSSB, RFGainPlus0},
-        ClickCase{"down", {Down}, TuneSet(14175000, 150000, 3), true, true, ModeSSB,
-                  RFGainPlus0},
-        ClickCase{"arrows send code 3 with CW", {ModeCW, Down}, TuneSet(14175000, 150000, 3),
-                  true, true, ModeCW, RFGainPlus0},
-        ClickCase{"30 m makes CW the choice", {Meter30}, Gain(1) + TuneSet(10100000, 150000, 5),
-                  false, false, ModeCW, RFGainPlus0},
-        ClickCase{"60 m ignores RTTY", {ModeRTTY, Meter60},
-                  Gain(1) + TuneSet(5370000, 100000, 3), false, false, ModeRTTY, RFGainPlus0},
-        ClickCase{"CW on 60 m sends nothing", {Meter60, ModeCW}, {}, false, false, ModeCW,
-                  RFGainPlus0}),
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(PanelWindow, Clicks, ::testing::Values(
+    //        name                           clicks                  sent by the last click                   >      <      mode      gain
+    ClickCase{"band 40 m with SSB",          {Meter40},              Gain(1) + TuneSet(7200000, 150000, 4),   true,  true,  ModeSSB,  RFGainPlus0},
+    ClickCase{"band 20 m sends +10 dB",      {Meter20},              Gain(0) + TuneSet(14225000, 150000, 3),  true,  true,  ModeSSB,  RFGainPlus0},
+    ClickCase{"mode CW on 20 m",             {ModeCW},               TuneSet(14075000, 150000, 5),            true,  true,  ModeCW,   RFGainPlus0},
+    ClickCase{"mode RTTY on 20 m",           {ModeRTTY},             TuneSet(14090000, 20000, 5),             true,  true,  ModeRTTY, RFGainPlus0},
+    ClickCase{"gain -20 dB",                 {RFGainMin20},          Gain(3),                                 true,  true,  ModeSSB,  RFGainMin20},
+    ClickCase{"gain stays after a band",     {RFGainMin20, Meter40}, Gain(1) + TuneSet(7200000, 150000, 4),   true,  true,  ModeSSB,  RFGainMin20},
+    ClickCase{"up to the band edge hides >", {Up},                   TuneSet(14275000, 150000, 3),            false, true,  ModeSSB,  RFGainPlus0},
+    ClickCase{"down",                        {Down},                 TuneSet(14175000, 150000, 3),            true,  true,  ModeSSB,  RFGainPlus0},
+    ClickCase{"arrows send code 3 with CW",  {ModeCW, Down},         TuneSet(14175000, 150000, 3),            true,  true,  ModeCW,   RFGainPlus0},
+    ClickCase{"30 m makes CW the choice",    {Meter30},              Gain(1) + TuneSet(10100000, 150000, 5),  false, false, ModeCW,   RFGainPlus0},
+    ClickCase{"60 m ignores RTTY",           {ModeRTTY, Meter60},    Gain(1) + TuneSet(5370000, 100000, 3),   false, false, ModeRTTY, RFGainPlus0},
+    ClickCase{"CW on 60 m sends nothing",    {Meter60, ModeCW},      {},                                      false, false, ModeCW,   RFGainPlus0}),
     [](const ::testing::TestParamInfo<ClickCase>& test) {
         std::string name = test.param.name;
         std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
         return name;
     });
+// clang-format on
 
 TEST(PanelWindow, AHiddenArrowCannotBeClicked) {
     Started started;
@@ -316,8 +307,8 @@ TEST(PanelProgram, CarriesItsIconInBothSizesAndItsVersion) {
         const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
         HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));
         ASSERT_NE(image, nullptr) << size;
-        const auto* header = static_cast<const BITMAPINFOHEADER*>(
-            LockResource(LoadResource(module, image)));
+        const auto* header =
+            static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, image)));
         EXPECT_EQ(header->biWidth, size);
         EXPECT_EQ(header->biBitCount, 4) << "16 colours";
     }

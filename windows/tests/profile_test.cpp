@@ -23,8 +23,9 @@ struct ProfileFile {
     std::optional<std::string> Text() const { return dir.Read("Vorlane.ini"); }
     void Write(std::string_view text) const { dir.Write("Vorlane.ini", text); }
     std::size_t FileCount() const {
-        return static_cast<std::size_t>(std::distance(
-            std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()));
     }
 };
 
@@ -56,11 +57,21 @@ TEST(PlatformProfile, IntegersReadDecimalAndHoldAtThe32BitLimits) {
         const char* value;
         std::int32_t expected;
     } cases[] = {
-        {"42", 42},           {"   42", 42},        {"+42", 42},
-        {"\"42\"", 42},       {"-42", -42},         {"12abc", 12},
-        {"1065.7", 1065},     {"abc", 0},           {"- 42", 0},
-        {"0x1F", 0},          {"2147483647", kMax}, {"2147483648", kMax},
-        {"4294967297", kMax}, {"-2147483648", kMin}, {"-99999999999999999999999", kMin},
+        {"42", 42},
+        {"   42", 42},
+        {"+42", 42},
+        {"\"42\"", 42},
+        {"-42", -42},
+        {"12abc", 12},
+        {"1065.7", 1065},
+        {"abc", 0},
+        {"- 42", 0},
+        {"0x1F", 0},
+        {"2147483647", kMax},
+        {"2147483648", kMax},
+        {"4294967297", kMax},
+        {"-2147483648", kMin},
+        {"-99999999999999999999999", kMin},
         {"", 7},
     };
     for (const auto& c : cases) {
