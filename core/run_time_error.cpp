@@ -23,8 +23,9 @@ RunTimeError::RunTimeError(int number, std::string description, std::string deta
       detail_(std::move(detail)) {}
 
 std::string RunTimeError::Report() const {
-    std::string report = "Run-time error '" + std::to_string(number_) + "':\n\n" + description_;
-    if (!detail_.empty()) report += "\n\n" + detail_;
+    std::string report = "Run-time error '";
+    report.append(std::to_string(number_)).append("':\n\n").append(description_);
+    if (!detail_.empty()) report.append("\n\n").append(detail_);
     return report;
 }
 
