@@ -16,8 +16,9 @@
 #include <QStyle>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
-#include "linux/screen_placement.h"
+#include "panel/placement.h"
 
 namespace vorlane {
 
@@ -43,6 +44,8 @@ constexpr bool ContainersComeFirst() {
     return true;
 }
 static_assert(ContainersComeFirst());
+
+PixelRect ToPixelRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -188,14 +191,15 @@ void QtPanel::SetTopTwips(float top) {
 }
 
 void QtPanel::KeepTitleBarOnScreen() {
-    QList<ScreenArea> screens;
+    std::vector<ScreenArea> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
-        screens.append({screen->geometry(), screen->availableGeometry()});
+        screens.push_back(
+            {ToPixelRect(screen->geometry()), ToPixelRect(screen->availableGeometry())});
     }
     const int title_bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const QRect frame(pos(), size() + QSize(0, title_bar));
-    const QPoint place = PlaceOnScreens(frame, title_bar, screens);
-    if (place != pos()) move(place);
+    const PixelPoint place = PlaceOnScreens(ToPixelRect(frame), title_bar, screens);
+    if (QPoint(place.x, place.y) != pos()) move(place.x, place.y);
 }
 
 std::string QtPanel::ProgramDirectory() {

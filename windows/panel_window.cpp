@@ -5,6 +5,9 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "panel/placement.h"
 
 #include "windows/control_ids.h"
 #include "windows/platform_profile.h"
@@ -33,6 +36,8 @@ constexpr KindStyle StyleOf(ControlKind kind) {
     }
     return {"STATIC", 0};
 }
+
+PixelRect ToPixelRect(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
 bool IsOption(ControlId id) { return Spec(id).kind == ControlKind::OptionButton; }
 
@@ -221,24 +226,29 @@ void PanelWindow::LayOut() {
 }
 
 // A position kept from a screen that is no longer there (or a hand-edited one) could open the
-// window where nobody can grab it. While some part of the title bar lies on a screen the
-// position stays as it is; otherwise the whole window moves onto the nearest screen's work area.
+// window where nobody can grab it; the rule that moves it back is the one the Linux build uses.
 void PanelWindow::KeepOnScreen() {
+    std::vector<ScreenArea> screens;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            if (GetMonitorInfoA(monitor, &info)) {
+                reinterpret_cast<std::vector<ScreenArea>*>(list)->push_back(
+                    {ToPixelRect(info.rcMonitor), ToPixelRect(info.rcWork)});
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&screens));
     RECT window;
     GetWindowRect(Handle(), &window);
     POINT client = {0, 0};
     ClientToScreen(Handle(), &client);
-    const RECT title_bar = {window.left, window.top, window.right, client.y};
-    if (MonitorFromRect(&title_bar, MONITOR_DEFAULTTONULL)) return;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
-    const RECT& work = monitor.rcWork;
-    const LONG width = window.right - window.left;
-    const LONG height = window.bottom - window.top;
-    const LONG left = std::max(work.left, std::min(window.left, work.right - width));
-    const LONG top = std::max(work.top, std::min(window.top, work.bottom - height));
-    SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const PixelPoint place = PlaceOnScreens(ToPixelRect(window), client.y - window.top, screens);
+    if (place.x == window.left && place.y == window.top) return;
+    SetWindowPos(Handle(), nullptr, place.x, place.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Only the chosen option of a group is a tab stop, so Tab lands on the choice and moving the

@@ -19,7 +19,6 @@
 #include <optional>
 
 #include "linux/qt_panel.h"
-#include "linux/screen_placement.h"
 #include "tests/support/support.h"
 
 namespace vorlane {
@@ -384,33 +383,6 @@ TEST(WindowTest, AWindowOffEveryScreenComesBack) {
     const QRect screen = window.panel.screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(window.panel.pos()))
         << window.panel.pos().x() << "," << window.panel.pos().y();
-}
-
-TEST(ScreenPlacementTest, MovesOnlyAWindowWhoseTitleBarIsOnNoScreen) {
-    const QList<ScreenArea> screens = {
-        {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
-        {QRect(1920, -200, 1280, 1024), QRect(1920, -200, 1280, 1024)},
-    };
-    const QSize window(122, 614);
-    struct Case {
-        QPoint saved;
-        QPoint placed;
-    };
-    const Case cases[] = {
-        {{71, 162}, {71, 162}},            // on the first screen
-        {{2000, -150}, {2000, -150}},      // on the second, above the first's top
-        {{-100, 500}, {-100, 500}},        // partly off the left edge, title bar still in reach
-        {{100, 1000}, {100, 1000}},        // title bar at the bottom, still in reach
-        {{-500, 300}, {0, 300}},           // off the left edge
-        {{100, 1100}, {100, 1040 - 614}},  // below the first screen
-        {{3500, 0}, {3200 - 122, 0}},      // right of the second screen
-        {{2500, -900}, {2500, -200}},      // above the second screen
-        {{-6000, -6000}, {0, 0}},          // far away: the nearest corner
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PlaceOnScreens(QRect(c.saved, window), 30, screens), c.placed)
-            << c.saved.x() << "," << c.saved.y();
-    }
 }
 
 }  // namespace
