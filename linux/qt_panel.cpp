@@ -168,27 +168,11 @@ void QtPanel::SetText(ControlId id, std::string_view text) {
     static_cast<QLabel*>(Control(id))->setText(ToQString(text));
 }
 
-int QtPanel::Pixels(float twips) const {
-    return TwipsToPixels(static_cast<int>(std::lround(twips)), dpi_);
-}
+float QtPanel::LeftTwips() { return left_.Twips(pos().x(), dpi_); }
+float QtPanel::TopTwips() { return top_.Twips(pos().y(), dpi_); }
 
-float QtPanel::Twips(int pixels, const std::optional<Placed>& placed) const {
-    if (placed && placed->pixels == pixels) return placed->twips;
-    return static_cast<float>(PixelsToTwips(pixels, dpi_));
-}
-
-float QtPanel::LeftTwips() { return Twips(pos().x(), left_); }
-float QtPanel::TopTwips() { return Twips(pos().y(), top_); }
-
-void QtPanel::SetLeftTwips(float left) {
-    left_ = Placed{left, Pixels(left)};
-    move(left_->pixels, pos().y());
-}
-
-void QtPanel::SetTopTwips(float top) {
-    top_ = Placed{top, Pixels(top)};
-    move(pos().x(), top_->pixels);
-}
+void QtPanel::SetLeftTwips(float left) { move(left_.Set(left, dpi_), pos().y()); }
+void QtPanel::SetTopTwips(float top) { move(pos().x(), top_.Set(top, dpi_)); }
 
 void QtPanel::KeepTitleBarOnScreen() {
     std::vector<ScreenArea> screens;

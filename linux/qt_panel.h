@@ -13,6 +13,7 @@
 
 #include "panel/form.h"
 #include "panel/layout.h"
+#include "panel/placement.h"
 #include "panel/toolkit.h"
 
 class QAbstractButton;
@@ -53,24 +54,16 @@ class QtPanel final : public QWidget, public FormToolkit {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // A position set in twips, kept so that it reads back exactly while the window stays put.
-    struct Placed {
-        float twips;
-        int pixels;
-    };
-
     QWidget* MakeControl(const ControlSpec& spec);
     QAbstractButton* Option(ControlId id) const;
     QButtonGroup* GroupOf(ControlId option) const;
-    int Pixels(float twips) const;
-    float Twips(int pixels, const std::optional<Placed>& placed) const;
 
     int dpi_;
     std::array<QWidget*, kControls.size()> controls_{};
     std::array<QButtonGroup*, kControls.size()> groups_{};  // by frame
     VorlaneForm* form_ = nullptr;
-    std::optional<Placed> left_;
-    std::optional<Placed> top_;
+    WindowCoordinate left_;
+    WindowCoordinate top_;
 };
 
 // The settings file in `directory`, read and written by the profile engine.

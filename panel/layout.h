@@ -96,6 +96,19 @@ inline constexpr ControlId kInitialFocus = ControlId::Meter20;
 
 constexpr const ControlSpec& Spec(ControlId id) { return kControls[static_cast<std::size_t>(id)]; }
 
+// Where a control stands on the window's client area, in twips: an option button's place is
+// its frame's place plus its own.
+struct TwipsPoint {
+    int left;
+    int top;
+    bool operator==(const TwipsPoint&) const = default;
+};
+constexpr TwipsPoint PlaceOnWindow(const ControlSpec& control) {
+    if (!control.container) return {control.left_twips, control.top_twips};
+    const ControlSpec& frame = Spec(*control.container);
+    return {frame.left_twips + control.left_twips, frame.top_twips + control.top_twips};
+}
+
 // The controls in the order of their tab index.
 std::array<ControlId, kControls.size()> TabOrder();
 

@@ -1,7 +1,10 @@
 #include "panel/placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+#include "panel/layout.h"
 
 namespace vorlane {
 
@@ -46,6 +49,20 @@ PixelPoint PlaceOnScreens(const PixelRect& window, int title_bar_height,
     const PixelRect& area = nearest->work;
     return {Fit(window.left, window.width, area.left, area.left + area.width),
             Fit(window.top, window.height, area.top, area.top + area.height)};
+}
+
+int WindowCoordinate::Set(float twips, int dpi) {
+    using Limits = std::numeric_limits<int>;
+    const double whole =
+        std::clamp(std::trunc(static_cast<double>(twips)), static_cast<double>(Limits::min()),
+                   static_cast<double>(Limits::max()));
+    placed_ = Placed{twips, TwipsToPixels(static_cast<int>(whole), dpi), dpi};
+    return placed_->pixels;
+}
+
+float WindowCoordinate::Twips(int pixels, int dpi) const {
+    if (placed_ && placed_->pixels == pixels && placed_->dpi == dpi) return placed_->twips;
+    return static_cast<float>(PixelsToTwips(pixels, dpi));
 }
 
 }  // namespace vorlane

@@ -6,6 +6,7 @@
 // of the screen nearest to it. Both front ends ask this one rule, in pixels of the desktop.
 #pragma once
 
+#include <optional>
 #include <span>
 
 namespace vorlane {
@@ -31,5 +32,25 @@ struct ScreenArea {
 // The top-left corner for `window` (its outer frame, title bar included).
 PixelPoint PlaceOnScreens(const PixelRect& window, int title_bar_height,
                           std::span<const ScreenArea> screens);
+
+// One coordinate of the window's position (its left or its top), set in twips by start-up and
+// read back in twips at shutdown. Until the window moves it reads back as exactly the twips it
+// was given, whatever rounding the screen's DPI needed, so a start and a close without a move
+// leave the saved position as it was; after a move it is the pixel turned into twips.
+class WindowCoordinate {
+  public:
+    // The pixel at which to place the window for `twips`, its whole part taken.
+    int Set(float twips, int dpi);
+    // The coordinate in twips of a window that stands at `pixels`.
+    float Twips(int pixels, int dpi) const;
+
+  private:
+    struct Placed {
+        float twips;
+        int pixels;
+        int dpi;  // a move to a screen of another DPI is a move
+    };
+    std::optional<Placed> placed_;
+};
 
 }  // namespace vorlane

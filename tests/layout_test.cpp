@@ -7,16 +7,9 @@
 namespace vorlane {
 namespace {
 
-// Where a control stands on the window, its frame's place added for an option button.
-std::pair<int, int> OnWindow(const ControlSpec& c) {
-    if (!c.container) return {c.left_twips, c.top_twips};
-    const ControlSpec& frame = Spec(*c.container);
-    return {frame.left_twips + c.left_twips, frame.top_twips + c.top_twips};
-}
-
 TEST(Layout, OptionsAreMeasuredFromTheirFrame) {
-    EXPECT_EQ(OnWindow(Spec(ControlId::ModeCW)), std::pair(600, 5280));
-    EXPECT_EQ(OnWindow(Spec(ControlId::RFGainMin20)), std::pair(480, 8160));
+    EXPECT_EQ(PlaceOnWindow(Spec(ControlId::ModeCW)), (TwipsPoint{600, 5280}));
+    EXPECT_EQ(PlaceOnWindow(Spec(ControlId::RFGainMin20)), (TwipsPoint{480, 8160}));
 }
 
 TEST(Layout, EveryControlFitsTheClientAreaInWholePixels) {
@@ -24,7 +17,7 @@ TEST(Layout, EveryControlFitsTheClientAreaInWholePixels) {
     for (const ControlSpec& c : kControls) {
         SCOPED_TRACE(c.name);
         names.insert(c.name);
-        const auto [left, top] = OnWindow(c);
+        const auto [left, top] = PlaceOnWindow(c);
         EXPECT_LE(left + c.width_twips, kWindow.client_width_twips);
         EXPECT_LE(top + c.height_twips, kWindow.client_height_twips);
         for (int twips : {c.left_twips, c.top_twips, c.width_twips, c.height_twips}) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "panel/layout.h"
 #include "panel/placement.h"
 
 namespace vorlane {
@@ -34,6 +35,19 @@ TEST(Placement, MovesOnlyAWindowWhoseTitleBarIsOnNoScreen) {
 
 TEST(Placement, NoScreensKeepsThePosition) {
     EXPECT_EQ(PlaceOnScreens({-6000, 40, 122, 614}, 30, {}), (PixelPoint{-6000, 40}));
+}
+
+// 1001 twips is 66.73 pixels at 96 DPI: an unmoved window gives back the twips it was given.
+TEST(WindowCoordinate, ReadsBackExactlyUntilTheWindowMoves) {
+    WindowCoordinate left;
+    const int pixels = left.Set(1001.0f, 96);
+    EXPECT_EQ(pixels, 67);
+    EXPECT_EQ(left.Twips(67, 96), 1001.0f);
+    EXPECT_EQ(left.Twips(68, 96), 1020.0f);  // moved by a pixel
+    EXPECT_EQ(left.Twips(67, 144), 670.0f);  // the same pixel on a screen of another DPI
+    EXPECT_EQ(WindowCoordinate().Twips(100, 96), 1500.0f);
+    EXPECT_EQ(left.Set(-300.0f, 96), -20);
+    EXPECT_EQ(left.Set(2147483647.0f, 96), TwipsToPixels(2147483647, 96));
 }
 
 }  // namespace

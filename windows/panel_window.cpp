@@ -65,17 +65,8 @@ std::array<ControlId, kControls.size()> CreationOrder() {
 
 // The control's rectangle on the window's client area, in twips.
 RECT TwipsRect(const ControlSpec& spec) {
-    int left = spec.left_twips;
-    int top = spec.top_twips;
-    if (spec.container) {
-        left += Spec(*spec.container).left_twips;
-        top += Spec(*spec.container).top_twips;
-    }
-    return {left, top, left + spec.width_twips, top + spec.height_twips};
-}
-
-int WholeTwips(float twips) {
-    return static_cast<int>(std::clamp<long long>(std::llround(twips), INT_MIN, INT_MAX));
+    const TwipsPoint place = PlaceOnWindow(spec);
+    return {place.left, place.top, place.left + spec.width_twips, place.top + spec.height_twips};
 }
 
 HICON LoadProgramIcon(HINSTANCE instance, int metric_x, int metric_y) {
@@ -163,8 +154,6 @@ LRESULT PanelWindow::OnActivate(WORD state, bool minimised) {
 
 LRESULT PanelWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
     dpi_ = dpi;
-    left_.reset();  // pixels of another DPI
-    top_.reset();
     LayOut();
     SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -293,39 +282,30 @@ void PanelWindow::SetText(ControlId id, std::string_view text) {
     SetWindowTextA(Control(id), std::string(text).c_str());
 }
 
-float PanelWindow::Twips(const std::optional<Placement>& placed, LONG pixels) const {
-    if (placed && placed->pixels == pixels) return placed->twips;
-    return static_cast<float>(PixelsToTwips(pixels, static_cast<int>(dpi_)));
-}
-
 float PanelWindow::LeftTwips() {
     RECT window;
     GetWindowRect(Handle(), &window);
-    return Twips(left_, window.left);
+    return left_.Twips(window.left, static_cast<int>(dpi_));
 }
 
 float PanelWindow::TopTwips() {
     RECT window;
     GetWindowRect(Handle(), &window);
-    return Twips(top_, window.top);
+    return top_.Twips(window.top, static_cast<int>(dpi_));
 }
 
 void PanelWindow::SetLeftTwips(float left) {
     RECT window;
     GetWindowRect(Handle(), &window);
-    const int pixels = Pixels(WholeTwips(left));
-    SetWindowPos(Handle(), nullptr, pixels, window.top, 0, 0,
+    SetWindowPos(Handle(), nullptr, left_.Set(left, static_cast<int>(dpi_)), window.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    left_ = Placement{left, pixels};
 }
 
 void PanelWindow::SetTopTwips(float top) {
     RECT window;
     GetWindowRect(Handle(), &window);
-    const int pixels = Pixels(WholeTwips(top));
-    SetWindowPos(Handle(), nullptr, window.left, pixels, 0, 0,
+    SetWindowPos(Handle(), nullptr, window.left, top_.Set(top, static_cast<int>(dpi_)), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    top_ = Placement{top, pixels};
 }
 
 std::string PanelWindow::ProgramDirectory() { return win32::ProgramDirectory(); }

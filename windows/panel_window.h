@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "panel/form.h"
+#include "panel/placement.h"
 #include "windows/window_base.h"
 
 namespace vorlane::win32 {
@@ -53,23 +54,14 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     std::string ProgramDirectory() override;
     void EndWithRunTimeError(const RunTimeError& error) override;
 
-    // A position as start-up set it, in twips, and the pixel it became: until the window moves,
-    // the position reads back as exactly those twips, whatever rounding the DPI needed, so an
-    // unmoved window leaves its settings as they were.
-    struct Placement {
-        float twips;
-        LONG pixels;
-    };
-    float Twips(const std::optional<Placement>& placed, LONG pixels) const;
-
     HINSTANCE instance_;
     VorlaneForm form_;
     std::array<HWND, kControls.size()> controls_{};
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     HFONT font_ = nullptr;
     HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
-    std::optional<Placement> left_;
-    std::optional<Placement> top_;
+    WindowCoordinate left_;
+    WindowCoordinate top_;
 };
 
 }  // namespace vorlane::win32

@@ -95,7 +95,8 @@ PanelProcess::PanelProcess(const std::filesystem::path& folder,
     std::filesystem::copy_file(BuildDirectory() / "vorlane.exe", program);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    std::string command_line = "\"" + program.string() + "\"";
+    std::string command_line(1, '"');
+    command_line.append(program.string()).push_back('"');
     if (!CreateProcessA(program.string().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
                         nullptr, working_directory.string().c_str(), &startup, &process_)) {
         return;
