@@ -1,5 +1,7 @@
 #include "core/commands.h"
 
+#include <cstdio>
+
 namespace vorlane {
 
 std::string_view CommandName(std::int32_t code) {
@@ -11,6 +13,14 @@ std::string_view CommandName(std::int32_t code) {
         case command::kRfGain: return "rfgain";
         default: return "unknown";
     }
+}
+
+std::string DescribeCommand(std::int32_t code, std::int32_t value) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " 0x%02x ", static_cast<unsigned>(code));
+    std::string line(CommandName(code));
+    line.append(hex).append(std::to_string(value));
+    return line;
 }
 
 void SendTune(Transport& transport, std::int32_t centre, std::int32_t span, std::int32_t mode) {

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vorlane {
@@ -62,6 +63,10 @@ inline constexpr std::int32_t kMinus20Db = 3;
 // The short name of a command code, as the monitors print it ("centre", "span", ...); "unknown"
 // for a code that is none of the five.
 std::string_view CommandName(std::int32_t code);
+
+// One command as the monitors print it: its name, its code and its value, for example
+// "centre 0x50 14225000".
+std::string DescribeCommand(std::int32_t code, std::int32_t value);
 
 // Carries one command to every listening receiver. Post queues the message and returns at once;
 // whether it was taken is never known, so there is no result.

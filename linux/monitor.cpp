@@ -38,9 +38,7 @@ void Print(std::int32_t code, std::int32_t value, bool timestamps) {
         clock_gettime(CLOCK_MONOTONIC, &now);
         std::printf("%lld.%06ld ", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
     }
-    const std::string_view name = vorlane::CommandName(code);
-    std::printf("%.*s 0x%02x %d\n", static_cast<int>(name.size()), name.data(),
-                static_cast<unsigned>(code), value);
+    std::printf("%s\n", vorlane::DescribeCommand(code, value).c_str());
     std::fflush(stdout);
 }
 

@@ -33,6 +33,9 @@ TEST(Commands, NamesForTheMonitors) {
     EXPECT_EQ(CommandName(0x80), "mode");
     EXPECT_EQ(CommandName(0x90), "rfgain");
     EXPECT_EQ(CommandName(0x51), "unknown");
+    EXPECT_EQ(DescribeCommand(0x50, 14225000), "centre 0x50 14225000");
+    EXPECT_EQ(DescribeCommand(0x90, -1), "rfgain 0x90 -1");
+    EXPECT_EQ(DescribeCommand(0x0a, 7), "unknown 0x0a 7");
 }
 
 }  // namespace

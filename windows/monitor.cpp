@@ -30,8 +30,9 @@ class MonitorWindow final : public vorlane::win32::WindowBase {
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
         if (message == command_message_) {
             const auto code = static_cast<std::int32_t>(wparam);
-            std::printf("%s 0x%X %d\n", std::string(vorlane::CommandName(code)).c_str(),
-                        static_cast<unsigned>(code), vorlane::win32::CommandValue(lparam));
+            std::printf(
+                "%s\n",
+                vorlane::DescribeCommand(code, vorlane::win32::CommandValue(lparam)).c_str());
             std::fflush(stdout);
             if (remaining_ && --*remaining_ <= 0) PostQuitMessage(0);
             return 0;
