@@ -6,6 +6,22 @@
 
 namespace vorlane {
 
+namespace {
+// A band button that follows the mode choice stores the CW preset's centre when CW is chosen.
+constexpr bool EveryBandThatReadsTheChoiceHasACwCentre() {
+    for (const Band& band : kBands) {
+        if (band.rule == BandRule::IgnoresMode) continue;
+        bool found = false;
+        for (const ModePresets& row : kModePresets) {
+            found = found || (row.meters == band.meters && row.cw && row.cw->centre_hz);
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(EveryBandThatReadsTheChoiceHasACwCentre());
+}  // namespace
+
 // The step saturates at the 32-bit limits rather than ending the program: the clamp that
 // follows then brings the centre back to the band edge, where its value always fits.
 void Tuner::StepUp() {
@@ -66,7 +82,7 @@ void Tuner::SelectBand(std::int16_t meters) {
     // RTTY is looked at only when CW is not chosen; SSB is what remains.
     const bool reads_choice = band->rule != BandRule::IgnoresMode;
     if (reads_choice && controls_.IsModeChosen(Mode::Cw)) {
-        state_.CenterHz = FindModePreset(Mode::Cw, meters)->centre_hz.value_or(state_.CenterHz);
+        state_.CenterHz = *FindModePreset(Mode::Cw, meters)->centre_hz;
         SendModePreset(Mode::Cw);
     } else {
         const bool rtty = reads_choice && controls_.IsModeChosen(Mode::Rtty);
