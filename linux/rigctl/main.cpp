@@ -135,6 +135,7 @@ class RigConnection {
         batch_.reset();
         Log(stderr, "vorlane-rigctl: connected to %s", where_.c_str());
         reported_down_ = false;
+        reported_unasked_ = false;
     }
 
     void Lost(const char* why) {
@@ -176,9 +177,14 @@ class RigConnection {
 
     // One reply line; false when the connection was given up.
     bool Answered(const vorlane::rigctl::LineReader::Line& reply_line) {
-        const std::string text = reply_line.text + (reply_line.cut ? "..." : "");
+        const std::string text =
+            vorlane::rigctl::Printable(reply_line.text) + (reply_line.cut ? "..." : "");
         if (!awaiting_reply_) {
-            Log(stderr, "vorlane-rigctl: unasked line from the server: \"%s\"", text.c_str());
+            // Once a connection: a server that chatters must not flood the log.
+            if (!reported_unasked_)
+                Log(stderr, "vorlane-rigctl: %s sent unasked \"%s\"; ignoring such lines",
+                    where_.c_str(), text.c_str());
+            reported_unasked_ = true;
             return true;
         }
         awaiting_reply_ = false;
@@ -206,6 +212,7 @@ class RigConnection {
     int fd_ = -1;
     bool connected_ = false;
     bool reported_down_ = false;
+    bool reported_unasked_ = false;
     bool awaiting_reply_ = false;
     Clock::time_point retry_at_{};
     Clock::time_point reply_deadline_{};

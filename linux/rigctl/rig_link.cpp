@@ -144,6 +144,22 @@ std::vector<LineReader::Line> LineReader::Feed(std::string_view bytes) {
 
 void LineReader::Clear() { partial_ = {}; }
 
+std::string Printable(std::string_view line) {
+    std::string printable;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            printable.push_back(c);
+        } else {
+            constexpr std::string_view kHex = "0123456789abcdef";
+            printable += "\\x";
+            printable.push_back(kHex[byte >> 4]);
+            printable.push_back(kHex[byte & 0xf]);
+        }
+    }
+    return printable;
+}
+
 std::string Refusals::Key(std::string_view line) {
     // The value is the last word when it is a number: "L ATT 10" and "L ATT 20" are one command.
     const auto space = line.rfind(' ');

@@ -91,6 +91,10 @@ class LineReader {
     Line partial_;
 };
 
+// A server's line as it may be logged: every byte outside printable ASCII as \xNN, so that no
+// reply can garble the terminal.
+std::string Printable(std::string_view line);
+
 // The commands a server refused, by the line without its value ("L ATT", "M CW", "F"): they are
 // not sent to it again.
 class Refusals {

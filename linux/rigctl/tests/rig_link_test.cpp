@@ -170,6 +170,11 @@ TEST(RigLink, LinesAreCutFromAnyChunksWithinTheBound) {
     EXPECT_EQ(lines[0].text, " 0") << "a new connection drops the old half line";
 }
 
+TEST(RigLink, AServersLineIsLoggedInPrintableAsciiOnly) {
+    EXPECT_EQ(Printable("RPRT -11"), "RPRT -11");
+    EXPECT_EQ(Printable(std::string("\xff\0 a\x1b[2J\\", 9)), "\\xff\\x00 a\\x1b[2J\\x5c");
+}
+
 TEST(RigLink, ARefusedCommandIsRememberedWithoutItsValue) {
     const std::vector<std::pair<std::string, std::string>> keys = {
         {"F 7200000", "F"},         {"L ATT 10", "L ATT"},    {"L PREAMP 0", "L PREAMP"},

@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""vorlane-rigctl between a stand-in for the panel and Debian's rigctld with its dummy rig.
+
+Run under dbus-run-session, which gives the test a session bus of its own:
+
+    dbus-run-session -- python3 bridge_test.py BRIDGE SENDER RIGCTLD RIGCTL
+
+The sender posts the panel's signals; the rig is read back with rigctl, as a user would. rigctld
+listens on a free port of 127.0.0.1; a few lines of socket code stand in for a server that answers
+nonsense. Every process the test starts is ended by its pid.
+"""
+
+import queue
+import socket
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+BRIDGE, SENDER, RIGCTLD, RIGCTL = sys.argv[1:5]
+del sys.argv[1:5]
+TIMEOUT = 15
+
+GAIN, CENTRE, SPAN, FREQUENCY, MODE = 0x90, 0x50, 0x60, 0x70, 0x80
+MODES = {3: "USB", 4: "LSB", 5: "CW"}
+# gain code: (PREAMP, ATT)
+GAINS = {0: ("10", "0"), 1: ("0", "0"), 2: ("0", "10"), 3: ("0", "20")}
+
+
+def click(centre, mode, gain, span=150000):
+    """What a band button posts: the gain, then the tuning set in the panel's order."""
+    return [(GAIN, gain), (CENTRE, centre), (SPAN, span), (MODE, mode), (FREQUENCY, centre)]
+
+
+def rig_after(centre, mode, gain):
+    """What rigctl reads back once a click has arrived."""
+    return (str(centre), MODES[mode], *GAINS[gain])
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Process:
+    """A started program whose output lines are collected as they come."""
+
+    def __init__(self, args, started, stdin=None):
+        self.popen = subprocess.Popen(args, stdin=stdin, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True, errors="replace")
+        started.append(self)
+        self.lines = queue.Queue()
+        self.stdout = []
+        self.stderr = []
+        self.readers = [threading.Thread(target=self._read, args=(self.popen.stdout, self._keep)),
+                        threading.Thread(target=self._read, args=(self.popen.stderr, self.stderr.append))]
+        for reader in self.readers:
+            reader.start()
+
+    def _keep(self, line):
+        self.stdout.append(line)
+        self.lines.put(line)
+
+    @staticmethod
+    def _read(stream, keep):
+        for line in stream:
+            keep(line.rstrip("\n"))
+
+    def next_line(self):
+        return self.lines.get(timeout=TIMEOUT)
+
+    def alive(self):
+        return self.popen.poll() is None
+
+    def end(self):
+        if self.popen.poll() is None:
+            self.popen.terminate()
+            try:
+                self.popen.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.popen.kill()
+                self.popen.wait()
+        if self.popen.stdin:
+            self.popen.stdin.close()
+        for reader in self.readers:
+            reader.join()
+        self.popen.stdout.close()
+        self.popen.stderr.close()
+
+
+class FakeServer:
+    """A server that speaks nonsense: each accepted connection is handed to the next behaviour."""
+
+    def __init__(self, port, behaviours):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen()
+        self.behaviours = list(behaviours)
+        self.received = []  # per connection, the lines it got
+        self.finished = threading.Event()
+        self.thread = threading.Thread(target=self._serve)
+        self.thread.start()
+
+    def _serve(self):
+        for behaviour in self.behaviours:
+            connection, _ = self.listener.accept()
+            # Closing with a reset leaves no TIME_WAIT behind, so rigctld can take the port next.
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\0\0\0\0\0\0\0")
+            lines = []
+            self.received.append(lines)
+            with connection:
+                behaviour(connection, self._reader(connection, lines))
+        self.finished.set()
+
+    @staticmethod
+    def _reader(connection, lines):
+        """Yields the lines the bridge sends, keeping each in lines."""
+        buffer = b""
+        connection.settimeout(TIMEOUT)
+        while True:
+            while b"\n" not in buffer:
+                chunk = connection.recv(4096)
+                if not chunk:
+                    return
+                buffer += chunk
+            line, buffer = buffer.split(b"\n", 1)
+            lines.append(line.decode())
+            yield lines[-1]
+
+    def close(self):
+        self.listener.close()
+
+
+class Bridge(unittest.TestCase):
+    def setUp(self):
+        self.started = []
+        self.port = free_port()
+
+    def tearDown(self):
+        for process in reversed(self.started):
+            process.end()
+
+    def rigctld(self):
+        """The dummy rig's server on self.port, once it takes connections."""
+        server = Process([RIGCTLD, "-m", "1", "-T", "127.0.0.1", "-t", str(self.port)], self.started)
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            self.assertTrue(server.alive(), "rigctld ended: " + "\n".join(server.stderr))
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return server
+            except OSError:
+                time.sleep(0.05)
+        self.fail("rigctld does not listen")
+
+    def bridge(self, *args):
+        bridge = Process([BRIDGE, "--port", str(self.port), *args], self.started)
+        self.assertTrue(bridge.next_line().startswith("listening"), bridge.stderr)
+        return bridge
+
+    def sender(self):
+        sender = Process([SENDER], self.started, stdin=subprocess.PIPE)
+        self.assertEqual(sender.next_line(), "ready")
+        sender.posted = 0
+        return sender
+
+    def post(self, sender, commands):
+        sender.popen.stdin.write("".join(f"{code} {value}\n" for code, value in commands))
+        sender.popen.stdin.flush()
+        sender.posted += len(commands)
+        while sender.next_line() != f"posted {sender.posted}":
+            pass
+
+    def rig(self, *queries):
+        args = [RIGCTL, "-m", "2", "-r", f"127.0.0.1:{self.port}"]
+        for query in queries:
+            args += query.split()
+        return subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT).stdout.split()
+
+    def rig_state(self):
+        frequency, mode, _passband, preamp, att = self.rig("f", "m", "l PREAMP", "l ATT")
+        return frequency, mode, preamp, att
+
+    def wait_for_rig(self, expected, read=None):
+        read = read or self.rig_state
+        deadline = time.monotonic() + TIMEOUT
+        state = None
+        while time.monotonic() < deadline:
+            state = tuple(read())
+            if state == tuple(expected):
+                return
+            time.sleep(0.1)
+        self.assertEqual(state, tuple(expected))
+
+    def test_clicks_tune_the_rig(self):
+        self.rigctld()
+        bridge = self.bridge()
+        sender = self.sender()
+        for centre, mode, gain in [(7200000, 4, 1), (14225000, 3, 0), (21025000, 5, 3), (3750000, 4, 2)]:
+            self.post(sender, click(centre, mode, gain))
+            self.wait_for_rig(rig_after(centre, mode, gain))
+        # The panel's window is the rig's spectrum display.
+        self.wait_for_rig(("3675000", "3825000"),
+                          lambda: self.rig("l SPECTRUM_EDGE_LOW", "l SPECTRUM_EDGE_HIGH"))
+        self.assertIn("sent F 3750000", bridge.stdout)
+        self.assertIn("sent L ATT 10", bridge.stdout)
+
+        # A value the mapping does not know is reported and skipped; the rig keeps its mode.
+        self.post(sender, [(MODE, 9), (GAIN, 7), (0x40, 1), (FREQUENCY, 7100000)])
+        self.wait_for_rig(("7100000", "LSB", "0", "10"))
+        problems = [line for line in bridge.stderr if "skipped" in line]
+        self.assertEqual(len(problems), 3, bridge.stderr)
+        self.assertIn("mode 0x80 9", problems[0])
+
+        self.assertTrue(bridge.alive())
+        self.assertEqual([line for line in bridge.stderr if "no server" in line], [])
+
+    def test_quiet_logs_nothing(self):
+        self.rigctld()
+        bridge = Process([BRIDGE, "--port", str(self.port), "--quiet"], self.started)
+        sender = self.sender()
+        deadline = time.monotonic() + TIMEOUT
+        while self.rig_state() != rig_after(7200000, 4, 2) and time.monotonic() < deadline:
+            self.post(sender, click(7200000, 4, 2) + [(MODE, 9)])  # until the bridge listens
+            time.sleep(0.2)
+        self.assertEqual(self.rig_state(), rig_after(7200000, 4, 2))
+        self.assertTrue(bridge.alive())
+        bridge.end()
+        self.assertEqual((bridge.stdout, bridge.stderr), ([], []))
+
+    def test_the_server_stopped_and_started_again_gets_the_latest_values(self):
+        server = self.rigctld()
+        bridge = self.bridge()
+        sender = self.sender()
+        self.post(sender, click(7200000, 4, 1))
+        self.wait_for_rig(rig_after(7200000, 4, 1))
+
+        server.end()
+        for step in range(20):
+            self.post(sender, click(14000000 + step * 10000, 3, step % 4))
+            time.sleep(0.05)
+        self.post(sender, [(GAIN, 3)])  # the last gain goes out only while the server is away
+        self.rigctld()
+        self.wait_for_rig(rig_after(14190000, 3, 3))
+        for step in range(5):
+            self.post(sender, [(CENTRE, 18100000 + step), (SPAN, 150000), (MODE, 5),
+                               (FREQUENCY, 18100000 + step)])
+        self.wait_for_rig(rig_after(18100004, 5, 3))
+
+        self.assertTrue(bridge.alive())
+        self.assertEqual(len([line for line in bridge.stderr if "no server" in line]), 1,
+                         bridge.stderr)
+
+    def test_a_burst_of_clicks_ends_on_the_last_one(self):
+        self.rigctld()
+        bridge = self.bridge()
+        sender = self.sender()
+        burst = []
+        for step in range(100):
+            burst += click(7000000 + step * 1000, 3 + step % 3, step % 4)
+        self.post(sender, burst)
+        last = rig_after(7099000, 3 + 99 % 3, 99 % 4)
+        self.wait_for_rig(last)
+        print(f"\n  the rig took {sum(line.startswith('sent F') for line in bridge.stdout)} "
+              "of the 100 frequencies", file=sys.stderr)
+        self.assertTrue(bridge.alive())
+
+    def test_a_server_that_answers_nonsense_does_not_end_the_bridge(self):
+        clicks_done = threading.Event()
+
+        def refuses_att_and_garbles_f(connection, lines):
+            for line in lines:
+                if line.startswith("L ATT"):
+                    connection.sendall(b"RPRT -11\n")
+                elif line.startswith("F"):
+                    connection.sendall(b"\xff\x00 not a reply \x1b[2J\n")
+                else:
+                    connection.sendall(b"RPRT 0\n")
+                if line == "F 7300000":
+                    clicks_done.set()
+                    return
+
+        def overlong_then_half_line(connection, lines):
+            next(lines)
+            connection.sendall(b"RPRT 0" + b"x" * 1_000_000 + b"\nRPRT 0\nRPRT 0\n")  # and more
+            next(lines)
+            connection.sendall(b"RPR")  # and never the rest: the bridge gives up on it
+
+            # Wait here for the bridge to hang up.
+            try:
+                while next(lines, None) is not None:
+                    pass
+            except OSError:
+                pass
+
+        def unasked_then_closes(connection, lines):
+            connection.sendall(b"RPRT 0\nhello\n" + b"\n" * 1000 + b"RPRT")
+
+        fake = FakeServer(self.port, [refuses_att_and_garbles_f, overlong_then_half_line,
+                                      unasked_then_closes])
+        try:
+            bridge = self.bridge()
+            sender = self.sender()
+            self.post(sender, click(7200000, 4, 1))
+            time.sleep(0.5)
+            self.post(sender, click(7300000, 4, 2))
+            self.assertTrue(clicks_done.wait(TIMEOUT))
+            first = fake.received[0]
+            self.assertEqual(sum(line.startswith("L ATT") for line in first), 1, first)
+            self.assertEqual(sum(line.startswith("L PREAMP") for line in first), 2, first)
+            refusals = [line for line in bridge.stderr if "not sent again" in line]
+            self.assertEqual(len(refusals), 1, bridge.stderr)
+            self.assertIn("L ATT 0", refusals[0])
+
+            self.post(sender, click(7250000, 4, 0))
+            self.assertTrue(fake.finished.wait(3 * TIMEOUT))
+        finally:
+            fake.close()
+            fake.thread.join(TIMEOUT)
+        self.assertTrue(bridge.alive(), bridge.stderr)
+
+        # The real server on the same port: the bridge carries on with the latest values.
+        self.rigctld()
+        self.wait_for_rig(rig_after(7250000, 4, 0))
+        self.post(sender, click(10125000, 5, 3))
+        self.wait_for_rig(rig_after(10125000, 5, 3))
+        self.assertTrue(bridge.alive())
+        self.assertTrue(any("xxx..." in line for line in bridge.stderr), bridge.stderr)
+        self.assertTrue(any(r'\xff\x00 not a reply \x1b[2J' in line for line in bridge.stderr),
+                        bridge.stderr)
+        self.assertTrue(all(line.isprintable() and len(line) < 1000 for line in bridge.stderr))
+        # Once a connection at most, whatever the chatter (how much of it comes unasked depends
+        # on how the bytes arrive).
+        unasked = [line for line in bridge.stderr if "unasked" in line]
+        self.assertIn(len(unasked), (1, 2), bridge.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
