@@ -36,6 +36,7 @@ constexpr std::size_t kMaxReplyLength = 256;
 // A real rig behind a serial line takes a while per command; a server silent for this long (a
 // half line, a hung program) is dropped and connected again.
 constexpr auto kReplyTimeout = std::chrono::seconds(5);
+constexpr char kSilent[] = "no answer within 5 s";
 
 bool quiet = false;
 
@@ -84,7 +85,7 @@ class RigConnection {
         if (fd_ < 0) return;
         if (!connected_) {
             if (revents == 0) {
-                if (Clock::now() >= reply_deadline_) Lost("no answer within 5 s");
+                if (Clock::now() >= reply_deadline_) Lost(kSilent);
                 return;
             }
             int error = 0;
@@ -97,12 +98,9 @@ class RigConnection {
             char buffer[4096];
             const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
             if (got <= 0) return Lost(got == 0 ? "the server closed the connection" : std::strerror(errno));
-            for (const auto& line : reader_.Feed({buffer, static_cast<std::size_t>(got)})) {
-                if (!Answered(line)) return;
-            }
+            for (const auto& line : reader_.Feed({buffer, static_cast<std::size_t>(got)})) Answered(line);
         }
-        if (awaiting_reply_ && Clock::now() >= reply_deadline_)
-            Lost("no answer within 5 s");
+        if (awaiting_reply_ && Clock::now() >= reply_deadline_) Lost(kSilent);
     }
 
   private:
@@ -126,16 +124,24 @@ class RigConnection {
 
     void Connected() {
         connected_ = true;
-        backoff_.Reset();
+        answered_ = false;
         reader_.Clear();
         // It may be another server, or the same one restarted: it has not seen the latest values,
         // and it may take what the last one refused.
         refusals_.Clear();
         pending_.ResendAll();
         batch_.reset();
-        Log(stderr, "vorlane-rigctl: connected to %s", where_.c_str());
-        reported_down_ = false;
         reported_unasked_ = false;
+    }
+
+    // A server that accepts and hangs up at once is as good as none: only its first answer ends
+    // the outage, so the pause keeps growing and the outage is told once.
+    void FirstAnswer() {
+        answered_ = true;
+        backoff_.Reset();
+        if (reported_down_ || !ever_answered_) Log(stderr, "vorlane-rigctl: connected to %s", where_.c_str());
+        reported_down_ = false;
+        ever_answered_ = true;
     }
 
     void Lost(const char* why) {
@@ -175,8 +181,7 @@ class RigConnection {
         }
     }
 
-    // One reply line; false when the connection was given up.
-    bool Answered(const vorlane::rigctl::LineReader::Line& reply_line) {
+    void Answered(const vorlane::rigctl::LineReader::Line& reply_line) {
         const std::string text =
             vorlane::rigctl::Printable(reply_line.text) + (reply_line.cut ? "..." : "");
         if (!awaiting_reply_) {
@@ -185,8 +190,9 @@ class RigConnection {
                 Log(stderr, "vorlane-rigctl: %s sent unasked \"%s\"; ignoring such lines",
                     where_.c_str(), text.c_str());
             reported_unasked_ = true;
-            return true;
+            return;
         }
+        if (!answered_) FirstAnswer();
         awaiting_reply_ = false;
         const std::string& line = batch_->lines[next_line_++];
         const Reply reply = vorlane::rigctl::ParseReply(reply_line.cut ? "" : reply_line.text);
@@ -203,7 +209,6 @@ class RigConnection {
                     text.c_str(), line.c_str());
                 break;
         }
-        return true;
     }
 
     std::string host_;
@@ -213,6 +218,8 @@ class RigConnection {
     bool connected_ = false;
     bool reported_down_ = false;
     bool reported_unasked_ = false;
+    bool answered_ = false;  // on this connection
+    bool ever_answered_ = false;
     bool awaiting_reply_ = false;
     Clock::time_point retry_at_{};
     Clock::time_point reply_deadline_{};

@@ -299,8 +299,11 @@ class Bridge(unittest.TestCase):
         def unasked_then_closes(connection, lines):
             connection.sendall(b"RPRT 0\nhello\n" + b"\n" * 1000 + b"RPRT")
 
+        def hangs_up(connection, lines):
+            pass
+
         fake = FakeServer(self.port, [refuses_att_and_garbles_f, overlong_then_half_line,
-                                      unasked_then_closes])
+                                      unasked_then_closes, hangs_up, hangs_up, hangs_up])
         try:
             bridge = self.bridge()
             sender = self.sender()
@@ -336,6 +339,10 @@ class Bridge(unittest.TestCase):
         # on how the bytes arrive).
         unasked = [line for line in bridge.stderr if "unasked" in line]
         self.assertIn(len(unasked), (1, 2), bridge.stderr)
+        # Told once an outage: after the refusing server, the silent one and the chattering one.
+        # A server that hangs up before it answers does not count as back.
+        self.assertEqual(len([line for line in bridge.stderr if "no server" in line]), 3, bridge.stderr)
+        self.assertEqual(len([line for line in bridge.stderr if "connected to" in line]), 4, bridge.stderr)
 
 
 if __name__ == "__main__":
