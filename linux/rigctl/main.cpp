@@ -73,7 +73,9 @@ class RigConnection {
 
         poll_fd = {fd_, static_cast<short>(connected_ ? POLLIN : POLLOUT), 0};
         const bool waiting = awaiting_reply_ || (fd_ >= 0 && !connected_);
-        const auto deadline = fd_ < 0 ? retry_at_ : waiting ? reply_deadline_ : Clock::time_point::max();
+        const auto deadline = fd_ < 0   ? retry_at_
+                              : waiting ? reply_deadline_
+                                        : Clock::time_point::max();
         if (deadline != Clock::time_point::max()) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
             const int ms = wait < 0 ? 0 : static_cast<int>(wait);
@@ -97,8 +99,10 @@ class RigConnection {
         if (revents != 0) {
             char buffer[4096];
             const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) return Lost(got == 0 ? "the server closed the connection" : std::strerror(errno));
-            for (const auto& line : reader_.Feed({buffer, static_cast<std::size_t>(got)})) Answered(line);
+            if (got <= 0)
+                return Lost(got == 0 ? "the server closed the connection" : std::strerror(errno));
+            for (const auto& line : reader_.Feed({buffer, static_cast<std::size_t>(got)}))
+                Answered(line);
         }
         if (awaiting_reply_ && Clock::now() >= reply_deadline_) Lost(kSilent);
     }
@@ -139,7 +143,8 @@ class RigConnection {
     void FirstAnswer() {
         answered_ = true;
         backoff_.Reset();
-        if (reported_down_ || !ever_answered_) Log(stderr, "vorlane-rigctl: connected to %s", where_.c_str());
+        if (reported_down_ || !ever_answered_)
+            Log(stderr, "vorlane-rigctl: connected to %s", where_.c_str());
         reported_down_ = false;
         ever_answered_ = true;
     }
@@ -256,15 +261,16 @@ int main(int argc, char* argv[]) {
     const std::string rule = std::string("type='signal',path='") + vorlane::kReceiverPath +
                              "',interface='" + vorlane::kReceiverInterface + "',member='" + member +
                              "'";
-    if (bus != nullptr) dbus_bus_add_match(bus, rule.c_str(), &error);  // waits for the bus's answer
+    if (bus != nullptr)
+        dbus_bus_add_match(bus, rule.c_str(), &error);  // waits for the bus's answer
     int bus_fd = -1;
     if (bus == nullptr || dbus_error_is_set(&error) || !dbus_connection_get_unix_fd(bus, &bus_fd)) {
         std::fprintf(stderr, "vorlane-rigctl: cannot listen on the session bus: %s\n",
                      error.message ? error.message : "");
         return 1;
     }
-    Log(stdout, "listening on the session bus: %s.%s, rig server %s:%s", vorlane::kReceiverInterface,
-        member.c_str(), host.c_str(), port.c_str());
+    Log(stdout, "listening on the session bus: %s.%s, rig server %s:%s",
+        vorlane::kReceiverInterface, member.c_str(), host.c_str(), port.c_str());
 
     RigConnection rig(host, port);
     while (true) {

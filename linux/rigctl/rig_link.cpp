@@ -8,7 +8,8 @@
 namespace vorlane::rigctl {
 namespace {
 
-constexpr std::int32_t kAnyValue = -1;  // the row takes every value (none of the coded commands has -1)
+// The row takes every value; no mode or gain code is -1.
+constexpr std::int32_t kAnyValue = -1;
 
 // Placeholders in a line: {hz} the command's value; {low} and {high} the edges of the window the
 // panel shows, its centre -/+ half its span.
@@ -19,22 +20,25 @@ struct Row {
     std::array<std::string_view, 3> lines;
 };
 
+constexpr std::array<std::string_view, 3> kSpectrumLines = {
+    "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW {low}", "L SPECTRUM_EDGE_HIGH {high}"};
+
 // Every panel command and what the rig is sent for it. The receiver's window becomes the rig's
 // spectrum display, where it has one; a rig without one refuses those lines once.
-constexpr std::array kMapping = {
-    Row{command::kFrequency, kAnyValue,                Setting::kFrequency, {"F {hz}"}},
-    Row{command::kMode,      mode_code::kUpperSideband, Setting::kMode,     {"M USB 0"}},
-    Row{command::kMode,      mode_code::kLowerSideband, Setting::kMode,     {"M LSB 0"}},
-    Row{command::kMode,      mode_code::kCw,            Setting::kMode,     {"M CW 0"}},
-    Row{command::kRfGain,    gain_code::kPlus10Db,      Setting::kGain,     {"L PREAMP 10", "L ATT 0"}},
-    Row{command::kRfGain,    gain_code::kPlus0Db,       Setting::kGain,     {"L PREAMP 0", "L ATT 0"}},
-    Row{command::kRfGain,    gain_code::kMinus10Db,     Setting::kGain,     {"L PREAMP 0", "L ATT 10"}},
-    Row{command::kRfGain,    gain_code::kMinus20Db,     Setting::kGain,     {"L PREAMP 0", "L ATT 20"}},
-    Row{command::kCentre,    kAnyValue,                Setting::kSpectrum,
-        {"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW {low}", "L SPECTRUM_EDGE_HIGH {high}"}},
-    Row{command::kSpan,      kAnyValue,                Setting::kSpectrum,
-        {"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW {low}", "L SPECTRUM_EDGE_HIGH {high}"}},
-};
+// clang-format off
+constexpr std::array<Row, 10> kMapping = {{
+    {command::kFrequency, kAnyValue,                 Setting::kFrequency, {"F {hz}"}},
+    {command::kMode,      mode_code::kUpperSideband, Setting::kMode,      {"M USB 0"}},
+    {command::kMode,      mode_code::kLowerSideband, Setting::kMode,      {"M LSB 0"}},
+    {command::kMode,      mode_code::kCw,            Setting::kMode,      {"M CW 0"}},
+    {command::kRfGain,    gain_code::kPlus10Db,      Setting::kGain,      {"L PREAMP 10", "L ATT 0"}},
+    {command::kRfGain,    gain_code::kPlus0Db,       Setting::kGain,      {"L PREAMP 0", "L ATT 0"}},
+    {command::kRfGain,    gain_code::kMinus10Db,     Setting::kGain,      {"L PREAMP 0", "L ATT 10"}},
+    {command::kRfGain,    gain_code::kMinus20Db,     Setting::kGain,      {"L PREAMP 0", "L ATT 20"}},
+    {command::kCentre,    kAnyValue,                 Setting::kSpectrum,  kSpectrumLines},
+    {command::kSpan,      kAnyValue,                 Setting::kSpectrum,  kSpectrumLines},
+}};
+// clang-format on
 
 const Row* Find(std::int32_t code, std::int32_t value) {
     const auto row = std::find_if(kMapping.begin(), kMapping.end(), [&](const Row& r) {
@@ -57,8 +61,8 @@ std::string PendingSettings::Post(std::int32_t code, std::int32_t value) {
     if (row == nullptr) {
         const bool known_code = std::any_of(kMapping.begin(), kMapping.end(),
                                             [&](const Row& r) { return r.code == code; });
-        return DescribeCommand(code, value) +
-               (known_code ? ": no rig setting for this value" : ": no rig setting for this command");
+        return DescribeCommand(code, value) + (known_code ? ": no rig setting for this value"
+                                                          : ": no rig setting for this command");
     }
     switch (code) {
         case command::kCentre: centre_hz_ = value; break;
@@ -165,7 +169,8 @@ std::string Refusals::Key(std::string_view line) {
     const auto space = line.rfind(' ');
     if (space == std::string_view::npos) return std::string(line);
     const std::string_view last = line.substr(space + 1);
-    const bool number = !last.empty() && last.find_first_not_of("-0123456789") == std::string_view::npos;
+    const bool number =
+        !last.empty() && last.find_first_not_of("-0123456789") == std::string_view::npos;
     return std::string(number ? line.substr(0, space) : line);
 }
 

@@ -46,22 +46,28 @@ TEST(RigLink, EveryCommandBecomesItsCompleteLines) {
         {"centre alone has no window", {{command::kCentre, 7200000}}, {}},
         {"span alone has no window", {{command::kSpan, 150000}}, {}},
         {"a tuning set, in the panel's order",
-         {{command::kCentre, 7200000}, {command::kSpan, 150000}, {command::kMode, 4},
+         {{command::kCentre, 7200000},
+          {command::kSpan, 150000},
+          {command::kMode, 4},
           {command::kFrequency, 7200000}},
          {{"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000", "L SPECTRUM_EDGE_HIGH 7275000"},
           {"M LSB 0"},
           {"F 7200000"}}},
         {"edges beyond 32 bits",
          {{command::kCentre, 2147483647}, {command::kSpan, 2000000}},
-         {{"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 2146483647", "L SPECTRUM_EDGE_HIGH 2148483647"}}},
+         {{"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 2146483647",
+           "L SPECTRUM_EDGE_HIGH 2148483647"}}},
         {"zero and negative values pass", {{command::kFrequency, -5}}, {{"F -5"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(SentFor(c.posts), c.sent) << c.name;
 }
 
 TEST(RigLink, ValuesTheMappingDoesNotKnowAreReportedAndSkipped) {
-    const Posts unknown = {{command::kMode, 7}, {command::kMode, 0}, {command::kRfGain, 4},
-                           {command::kRfGain, -1}, {0x40, 1}};
+    const Posts unknown = {{command::kMode, 7},
+                           {command::kMode, 0},
+                           {command::kRfGain, 4},
+                           {command::kRfGain, -1},
+                           {0x40, 1}};
     for (const auto& [code, value] : unknown) {
         PendingSettings pending;
         pending.Post(command::kMode, 3);
@@ -95,7 +101,9 @@ TEST(RigLink, ClicksWhileTheRigIsBusyLeaveOnlyTheLatestValueOfEachSetting) {
 TEST(RigLink, SettingsGoOutInTheOrderOfTheirLatestPost) {
     EXPECT_EQ(SentFor({{command::kFrequency, 1}, {command::kMode, 3}, {command::kFrequency, 2}}),
               (std::vector<Lines>{{"M USB 0"}, {"F 2"}}));
-    EXPECT_EQ(SentFor({{command::kCentre, 100}, {command::kSpan, 20}, {command::kMode, 5},
+    EXPECT_EQ(SentFor({{command::kCentre, 100},
+                       {command::kSpan, 20},
+                       {command::kMode, 5},
                        {command::kCentre, 200}}),
               (std::vector<Lines>{
                   {"M CW 0"},
@@ -177,8 +185,12 @@ TEST(RigLink, AServersLineIsLoggedInPrintableAsciiOnly) {
 
 TEST(RigLink, ARefusedCommandIsRememberedWithoutItsValue) {
     const std::vector<std::pair<std::string, std::string>> keys = {
-        {"F 7200000", "F"},         {"L ATT 10", "L ATT"},    {"L PREAMP 0", "L PREAMP"},
-        {"M USB 0", "M USB"},       {"M CW 0", "M CW"},       {"L SPECTRUM_EDGE_LOW -5", "L SPECTRUM_EDGE_LOW"},
+        {"F 7200000", "F"},
+        {"L ATT 10", "L ATT"},
+        {"L PREAMP 0", "L PREAMP"},
+        {"M USB 0", "M USB"},
+        {"M CW 0", "M CW"},
+        {"L SPECTRUM_EDGE_LOW -5", "L SPECTRUM_EDGE_LOW"},
         {"X", "X"},
     };
     for (const auto& [line, key] : keys) EXPECT_EQ(Refusals::Key(line), key) << line;

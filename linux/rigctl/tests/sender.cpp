@@ -24,8 +24,8 @@ int main() {
     long value = 0;
     long posted = 0;
     while (std::scanf("%li %li", &code, &value) == 2) {
-        DBusMessage* signal =
-            dbus_message_new_signal(vorlane::kReceiverPath, vorlane::kReceiverInterface, member.c_str());
+        DBusMessage* signal = dbus_message_new_signal(vorlane::kReceiverPath,
+                                                      vorlane::kReceiverInterface, member.c_str());
         auto code32 = static_cast<dbus_int32_t>(code);
         auto value32 = static_cast<dbus_int32_t>(value);
         dbus_message_append_args(signal, DBUS_TYPE_INT32, &code32, DBUS_TYPE_INT32, &value32,
