@@ -3,23 +3,27 @@
 
 Run under dbus-run-session, which gives the test a session bus of its own:
 
-    dbus-run-session -- python3 bridge_test.py BRIDGE SENDER RIGCTLD RIGCTL
+    dbus-run-session -- python3 bridge_test.py BRIDGE SENDER RIGCTLD RIGCTL VORLANE
 
-The sender posts the panel's signals; the rig is read back with rigctl, as a user would. rigctld
+The sender posts the panel's signals, and the real panel its start-up commands; the rig is read back with rigctl, as a user would. rigctld
 listens on a free port of 127.0.0.1; a few lines of socket code stand in for a server that answers
 nonsense. Every process the test starts is ended by its pid.
 """
 
+import os
+import pathlib
 import queue
+import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
 
-BRIDGE, SENDER, RIGCTLD, RIGCTL = sys.argv[1:5]
-del sys.argv[1:5]
+BRIDGE, SENDER, RIGCTLD, RIGCTL, VORLANE = sys.argv[1:6]
+del sys.argv[1:6]
 TIMEOUT = 15
 
 GAIN, CENTRE, SPAN, FREQUENCY, MODE = 0x90, 0x50, 0x60, 0x70, 0x80
@@ -47,8 +51,8 @@ def free_port():
 class Process:
     """A started program whose output lines are collected as they come."""
 
-    def __init__(self, args, started, stdin=None):
-        self.popen = subprocess.Popen(args, stdin=stdin, stdout=subprocess.PIPE,
+    def __init__(self, args, started, stdin=None, env=None):
+        self.popen = subprocess.Popen(args, stdin=stdin, env=env, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE, text=True, errors="replace")
         started.append(self)
         self.lines = queue.Queue()
@@ -218,6 +222,23 @@ class Bridge(unittest.TestCase):
         self.assertTrue(bridge.alive())
         self.assertEqual([line for line in bridge.stderr if "no server" in line], [])
 
+    def test_the_panels_start_up_tunes_the_rig(self):
+        self.rigctld()
+        self.assertEqual(self.rig_state(), ("145000000", "FM", "0", "0"))  # the dummy rig's own
+        self.bridge()
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-rigctl-"))
+        try:
+            # A copy of the panel, so that its settings file lies in the test's own folder.
+            shutil.copy2(VORLANE, folder / "vorlane")
+            panel = Process([str(folder / "vorlane")], self.started,
+                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+            self.wait_for_rig(("14225000", "USB", "0", "0"))
+            self.wait_for_rig(("14150000", "14300000"),
+                              lambda: self.rig("l SPECTRUM_EDGE_LOW", "l SPECTRUM_EDGE_HIGH"))
+            panel.end()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
     def test_quiet_logs_nothing(self):
         self.rigctld()
         bridge = Process([BRIDGE, "--port", str(self.port), "--quiet"], self.started)
@@ -298,6 +319,10 @@ class Bridge(unittest.TestCase):
 
         def unasked_then_closes(connection, lines):
             connection.sendall(b"RPRT 0\nhello\n" + b"\n" * 1000 + b"RPRT")
+            # An orderly end, so that all of it arrives (a reset would drop what is unread).
+            connection.shutdown(socket.SHUT_WR)
+            for _ in lines:
+                pass
 
         def hangs_up(connection, lines):
             pass
@@ -335,14 +360,14 @@ class Bridge(unittest.TestCase):
         self.assertTrue(any(r'\xff\x00 not a reply \x1b[2J' in line for line in bridge.stderr),
                         bridge.stderr)
         self.assertTrue(all(line.isprintable() and len(line) < 1000 for line in bridge.stderr))
+        count = lambda word: len([line for line in bridge.stderr if word in line])
         # Once a connection at most, whatever the chatter (how much of it comes unasked depends
         # on how the bytes arrive).
-        unasked = [line for line in bridge.stderr if "unasked" in line]
-        self.assertIn(len(unasked), (1, 2), bridge.stderr)
+        self.assertIn(count("unasked"), (1, 2), bridge.stderr)
         # Told once an outage: after the refusing server, the silent one and the chattering one.
         # A server that hangs up before it answers does not count as back.
-        self.assertEqual(len([line for line in bridge.stderr if "no server" in line]), 3, bridge.stderr)
-        self.assertEqual(len([line for line in bridge.stderr if "connected to" in line]), 4, bridge.stderr)
+        self.assertEqual(count("no server"), 3, bridge.stderr)
+        self.assertEqual(count("connected to"), 4, bridge.stderr)
 
 
 if __name__ == "__main__":
