@@ -26,12 +26,6 @@ int Usage() {
     return 2;
 }
 
-int Fail(const char* what, DBusError& error) {
-    std::fprintf(stderr, "vorlane-monitor: %s: %s\n", what, error.message ? error.message : "");
-    dbus_error_free(&error);
-    return 1;
-}
-
 void Print(std::int32_t code, std::int32_t value, bool timestamps) {
     if (timestamps) {
         timespec now{};
@@ -60,34 +54,22 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* bus = dbus_bus_get(DBUS_BUS_SESSION, &error);
-    if (bus == nullptr) return Fail("no D-Bus session bus", error);
-
-    const std::string member(vorlane::kMessageName);
-    const std::string rule = std::string("type='signal',path='") + vorlane::kReceiverPath +
-                             "',interface='" + vorlane::kReceiverInterface + "',member='" + member +
-                             "'";
-    dbus_bus_add_match(bus, rule.c_str(), &error);  // waits for the bus's answer
-    if (dbus_error_is_set(&error)) return Fail("cannot subscribe", error);
-    std::printf("listening on the session bus: %s.%s\n", vorlane::kReceiverInterface,
-                member.c_str());
+    std::string why;
+    DBusConnection* bus = vorlane::ListenForCommands(why);
+    if (bus == nullptr) {
+        std::fprintf(stderr, "vorlane-monitor: cannot listen on the session bus: %s\n",
+                     why.c_str());
+        return 1;
+    }
+    std::printf("listening on the session bus: %s\n", vorlane::CommandSignalName().c_str());
     std::fflush(stdout);
 
     while (dbus_connection_read_write(bus, -1)) {
-        while (DBusMessage* message = dbus_connection_pop_message(bus)) {
-            dbus_int32_t code = 0;
-            dbus_int32_t value = 0;
-            const bool command =
-                dbus_message_is_signal(message, vorlane::kReceiverInterface, member.c_str()) &&
-                dbus_message_get_args(message, nullptr, DBUS_TYPE_INT32, &code, DBUS_TYPE_INT32,
-                                      &value, DBUS_TYPE_INVALID);
-            dbus_message_unref(message);
-            if (!command) continue;
+        const bool more = vorlane::TakeCommands(bus, [&](std::int32_t code, std::int32_t value) {
             Print(code, value, timestamps);
-            if (count > 0 && --count == 0) return 0;
-        }
+            return count == 0 || --count > 0;
+        });
+        if (!more) return 0;
     }
     return 0;  // the bus went away
 }

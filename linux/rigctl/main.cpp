@@ -254,37 +254,23 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* bus = dbus_bus_get(DBUS_BUS_SESSION, &error);
-    const std::string member(vorlane::kMessageName);
-    const std::string rule = std::string("type='signal',path='") + vorlane::kReceiverPath +
-                             "',interface='" + vorlane::kReceiverInterface + "',member='" + member +
-                             "'";
-    if (bus != nullptr)
-        dbus_bus_add_match(bus, rule.c_str(), &error);  // waits for the bus's answer
+    std::string why;
+    DBusConnection* bus = vorlane::ListenForCommands(why);
     int bus_fd = -1;
-    if (bus == nullptr || dbus_error_is_set(&error) || !dbus_connection_get_unix_fd(bus, &bus_fd)) {
-        std::fprintf(stderr, "vorlane-rigctl: cannot listen on the session bus: %s\n",
-                     error.message ? error.message : "");
+    if (bus == nullptr || !dbus_connection_get_unix_fd(bus, &bus_fd)) {
+        std::fprintf(stderr, "vorlane-rigctl: cannot listen on the session bus: %s\n", why.c_str());
         return 1;
     }
-    Log(stdout, "listening on the session bus: %s.%s, rig server %s:%s",
-        vorlane::kReceiverInterface, member.c_str(), host.c_str(), port.c_str());
+    Log(stdout, "listening on the session bus: %s, rig server %s:%s",
+        vorlane::CommandSignalName().c_str(), host.c_str(), port.c_str());
 
     RigConnection rig(host, port);
     while (true) {
         // Messages libdbus has already read come first; the bus's socket may have nothing more.
-        while (DBusMessage* message = dbus_connection_pop_message(bus)) {
-            dbus_int32_t code = 0;
-            dbus_int32_t value = 0;
-            const bool command =
-                dbus_message_is_signal(message, vorlane::kReceiverInterface, member.c_str()) &&
-                dbus_message_get_args(message, nullptr, DBUS_TYPE_INT32, &code, DBUS_TYPE_INT32,
-                                      &value, DBUS_TYPE_INVALID);
-            dbus_message_unref(message);
-            if (command) rig.Post(code, value);
-        }
+        vorlane::TakeCommands(bus, [&rig](std::int32_t code, std::int32_t value) {
+            rig.Post(code, value);
+            return true;
+        });
         pollfd fds[2] = {{bus_fd, POLLIN, 0}, {}};
         int timeout_ms = -1;
         rig.Prepare(fds[1], timeout_ms);
