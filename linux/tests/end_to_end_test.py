@@ -13,15 +13,16 @@ is ended by its pid; Xvfb picks a free display number itself (-displayfd).
 import ctypes
 import os
 import pathlib
-import queue
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from processes import Process  # noqa: E402
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 TIMEOUT = 15
@@ -36,49 +37,6 @@ METER40 = (600, 3480, 615, 375)
 def middle(control):
     left, top, width, height = control
     return pixels(left + width // 2), pixels(top + height // 2)
-
-
-class Process:
-    """A started program whose output lines are collected as they come."""
-
-    def __init__(self, args, env, started):
-        self.popen = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                      text=True)
-        started.append(self)
-        self.lines = queue.Queue()
-        self.stderr = []
-        self.readers = [threading.Thread(target=self._read, args=(self.popen.stdout, self.lines.put)),
-                        threading.Thread(target=self._read, args=(self.popen.stderr, self.stderr.append))]
-        for reader in self.readers:
-            reader.start()
-
-    @staticmethod
-    def _read(stream, keep):
-        for line in stream:
-            keep(line.rstrip("\n"))
-
-    def next_lines(self, count):
-        got = []
-        deadline = time.monotonic() + TIMEOUT
-        while len(got) < count:
-            try:
-                got.append(self.lines.get(timeout=max(0.0, deadline - time.monotonic())))
-            except queue.Empty:
-                break
-        return got
-
-    def end(self):
-        if self.popen.poll() is None:
-            self.popen.terminate()
-            try:
-                self.popen.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.popen.kill()
-                self.popen.wait()
-        for reader in self.readers:
-            reader.join()
-        self.popen.stdout.close()
-        self.popen.stderr.close()
 
 
 def close_window(display, window):
@@ -151,13 +109,13 @@ class EndToEnd(unittest.TestCase):
         return self.dir / "Vorlane.ini"
 
     def monitor(self, *args):
-        monitor = Process([str(BIN_DIR / "vorlane-monitor"), *args], self.env, self.started)
+        monitor = Process([str(BIN_DIR / "vorlane-monitor"), *args], self.started, env=self.env)
         ready = monitor.next_lines(1)
         self.assertTrue(ready and ready[0].startswith("listening"), ready)
         return monitor
 
     def vorlane(self, env=None):
-        return Process([str(self.dir / "vorlane")], env or self.env, self.started)
+        return Process([str(self.dir / "vorlane")], self.started, env=env or self.env)
 
     def find_window(self, process):
         """The id of the mapped top-level window titled "Vorlanes"."""

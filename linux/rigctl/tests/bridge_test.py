@@ -12,7 +12,6 @@ nonsense. Every process the test starts is ended by its pid.
 
 import os
 import pathlib
-import queue
 import shutil
 import socket
 import subprocess
@@ -21,6 +20,9 @@ import tempfile
 import threading
 import time
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests"))
+from processes import Process  # noqa: E402
 
 BRIDGE, SENDER, RIGCTLD, RIGCTL, VORLANE = sys.argv[1:6]
 del sys.argv[1:6]
@@ -46,52 +48,6 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
-
-
-class Process:
-    """A started program whose output lines are collected as they come."""
-
-    def __init__(self, args, started, stdin=None, env=None):
-        self.popen = subprocess.Popen(args, stdin=stdin, env=env, stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE, text=True, errors="replace")
-        started.append(self)
-        self.lines = queue.Queue()
-        self.stdout = []
-        self.stderr = []
-        self.readers = [threading.Thread(target=self._read, args=(self.popen.stdout, self._keep)),
-                        threading.Thread(target=self._read, args=(self.popen.stderr, self.stderr.append))]
-        for reader in self.readers:
-            reader.start()
-
-    def _keep(self, line):
-        self.stdout.append(line)
-        self.lines.put(line)
-
-    @staticmethod
-    def _read(stream, keep):
-        for line in stream:
-            keep(line.rstrip("\n"))
-
-    def next_line(self):
-        return self.lines.get(timeout=TIMEOUT)
-
-    def alive(self):
-        return self.popen.poll() is None
-
-    def end(self):
-        if self.popen.poll() is None:
-            self.popen.terminate()
-            try:
-                self.popen.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.popen.kill()
-                self.popen.wait()
-        if self.popen.stdin:
-            self.popen.stdin.close()
-        for reader in self.readers:
-            reader.join()
-        self.popen.stdout.close()
-        self.popen.stderr.close()
 
 
 class FakeServer:
