@@ -16,7 +16,6 @@ namespace vorlane {
 
 inline constexpr char kReceiverPath[] = "/org/vorlane/Receiver1";
 inline constexpr char kReceiverInterface[] = "org.vorlane.Receiver1";
-inline constexpr char kCommandSignature[] = "ii";
 
 // "org.vorlane.Receiver1.SpectraVueExtMsg", as the listeners name what they listen to.
 std::string CommandSignalName();
