@@ -1,15 +1,22 @@
 // The Linux transport: each command one D-Bus signal on the session bus (see receiver_bus.h).
 //
-// The bus is joined once, when the transport is made. Post hands the signal to libdbus, which
-// writes it to the bus socket at once when the socket takes it and queues it otherwise; a timer
-// on the event loop writes out what was queued. A click never waits for the bus or for a
-// receiver, and no thread stands between the click and the bus.
-// Without a session bus the panel still runs: one line on stderr says so, and every post is
-// dropped as if a receiver had taken it.
+// The bus is joined once, when the transport is made, and a bus that does not answer within
+// kBusAnswerBound (linux/session_bus.h) counts as none. Post hands the signal to libdbus,
+// which writes it to the bus socket at once when the socket takes it; a timer on the event
+// loop writes out what had to wait. A click never waits for the bus or for a receiver, and no
+// thread stands between the click and the bus.
+// A bus that takes nothing (a stopped daemon) cannot make the panel grow or hang: libdbus is
+// handed one signal at a time while the socket is full, the commands behind it wait here, at
+// most kWaitingBound of them (beyond that the oldest are dropped, with one line on stderr),
+// and the last write at closing gives up after kBusAnswerBound.
+// Without a session bus, or once it has gone, the panel still runs: one line on stderr says
+// so, and every post is dropped as if a receiver had taken it.
 #pragma once
 
 #include <QTimer>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "core/commands.h"
 
@@ -19,6 +26,9 @@ namespace vorlane {
 
 class DBusTransport final : public Transport {
   public:
+    // How many commands may wait for a bus that takes none: about 200 clicks.
+    static constexpr std::size_t kWaitingBound = 1024;
+
     DBusTransport();
     ~DBusTransport() override;
     DBusTransport(const DBusTransport&) = delete;
@@ -28,9 +38,21 @@ class DBusTransport final : public Transport {
     bool Connected() const { return bus_ != nullptr; }
 
   private:
+    struct Command {
+        std::int32_t code;
+        std::int32_t value;
+    };
+
     void WriteQueued();
+    bool HandOver();  // false when something is left to write
+    void Send(Command command);
+    void WriteRestWithinBound();
+    void Gone();
 
     DBusConnection* bus_ = nullptr;
+    bool gone_ = false;
+    std::deque<Command> waiting_;  // not yet handed to libdbus, oldest first
+    std::size_t dropped_ = 0;      // since the bus last took everything
     QTimer write_later_;
 };
 

@@ -6,7 +6,9 @@
 //     --timestamps   start each line with the arrival time, seconds on the monotonic clock
 //
 // The line "listening ..." comes first, and only once the bus has answered the request for the
-// match rule, so that a command posted after it is sure to arrive.
+// match rule, so that a command posted after it is sure to arrive. Exit status 0 after N
+// commands; 1, with the reason on stderr, when there is no bus, it does not answer, or it goes
+// away.
 #include <dbus/dbus.h>
 
 #include <cstdint>
@@ -64,12 +66,17 @@ int main(int argc, char* argv[]) {
     std::printf("listening on the session bus: %s\n", vorlane::CommandSignalName().c_str());
     std::fflush(stdout);
 
+    const auto print = [&](std::int32_t code, std::int32_t value) {
+        Print(code, value, timestamps);
+        return count == 0 || --count > 0;
+    };
     while (dbus_connection_read_write(bus, -1)) {
-        const bool more = vorlane::TakeCommands(bus, [&](std::int32_t code, std::int32_t value) {
-            Print(code, value, timestamps);
-            return count == 0 || --count > 0;
-        });
-        if (!more) return 0;
+        if (!vorlane::TakeCommands(bus, print)) return 0;
     }
-    return 0;  // the bus went away
+    // The last read may have brought commands along with the end of the connection.
+    if (!vorlane::TakeCommands(bus, print)) return 0;
+    std::fputs("vorlane-monitor: the session bus has gone (its daemon ended or closed the "
+               "connection)\n",
+               stderr);
+    return 1;
 }

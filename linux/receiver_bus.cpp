@@ -1,6 +1,7 @@
 #include "linux/receiver_bus.h"
 
 #include "core/commands.h"
+#include "linux/session_bus.h"
 
 namespace vorlane {
 
@@ -9,20 +10,28 @@ std::string CommandSignalName() {
 }
 
 DBusConnection* ListenForCommands(std::string& why) {
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* bus = dbus_bus_get(DBUS_BUS_SESSION, &error);
-    if (bus != nullptr) {
-        const std::string rule = std::string("type='signal',path='") + kReceiverPath +
-                                 "',interface='" + kReceiverInterface + "',member='" +
-                                 std::string(kMessageName) + "'";
-        dbus_bus_add_match(bus, rule.c_str(), &error);  // waits for the bus's answer
+    DBusConnection* bus = OpenSessionBus(kBusAnswerBound, why);
+    if (bus == nullptr) return nullptr;
+    const std::string rule = std::string("type='signal',path='") + kReceiverPath +
+                             "',interface='" + kReceiverInterface + "',member='" +
+                             std::string(kMessageName) + "'";
+    DBusMessage* add_match = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                          DBUS_INTERFACE_DBUS, "AddMatch");
+    const char* argument = rule.c_str();
+    DBusMessage* reply = nullptr;
+    if (add_match == nullptr ||
+        !dbus_message_append_args(add_match, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID)) {
+        why = "out of memory";
+    } else {
+        reply = CallWithin(bus, add_match, kBusAnswerBound, why);
     }
-    if (bus == nullptr || dbus_error_is_set(&error)) {
-        why = error.message != nullptr ? error.message : "no D-Bus session bus";
-        dbus_error_free(&error);
+    if (add_match != nullptr) dbus_message_unref(add_match);
+    if (reply == nullptr) {
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
         return nullptr;
     }
+    dbus_message_unref(reply);
     return bus;
 }
 

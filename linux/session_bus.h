@@ -1,0 +1,35 @@
+// Joining the session bus within a bound, for the panel and for the listeners alike.
+//
+// libdbus's own way in (dbus_bus_get, dbus_bus_register) waits for ever on a bus that accepts
+// the connection and never answers: a stopped daemon, a wedged socket. Here the connection is
+// opened privately and the greeting (Hello) is sent and waited for by hand, so that a silent
+// bus costs at most the bound and then reads as no bus at all.
+#pragma once
+
+#include <dbus/dbus.h>
+
+#include <chrono>
+#include <string>
+
+namespace vorlane {
+
+// How long the bus may take to answer the greeting or a request before it counts as absent.
+inline constexpr std::chrono::milliseconds kBusAnswerBound{1000};
+
+// The address libdbus would use for the session bus: $DBUS_SESSION_BUS_ADDRESS, else the
+// per-user socket $XDG_RUNTIME_DIR/bus when it is ours, else "autolaunch:".
+std::string SessionBusAddress();
+
+// A private connection to the session bus, greeted and given its unique name, that does not
+// end the program when the bus goes away. Nothing, with the reason in `why`, when there is no
+// bus or it has not answered within `bound`.
+DBusConnection* OpenSessionBus(std::chrono::milliseconds bound, std::string& why);
+
+// Sends `call` (a method call to the bus) and waits at most `bound` for its reply, reading
+// and dropping whatever else arrives meanwhile. The reply (owned by the caller; a method
+// return), or nothing with the reason in `why` (an error reply, no answer in time, the bus
+// gone).
+DBusMessage* CallWithin(DBusConnection* bus, DBusMessage* call, std::chrono::milliseconds bound,
+                        std::string& why);
+
+}  // namespace vorlane
