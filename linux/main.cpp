@@ -2,9 +2,11 @@
 #include <QApplication>
 
 #include "linux/dbus_transport.h"
+#include "linux/end_signals.h"
 #include "linux/qt_panel.h"
 
 int main(int argc, char* argv[]) {
+    vorlane::CatchEndSignals();  // from the first moment: a signal must not lose the position
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlane"));
 
@@ -12,6 +14,7 @@ int main(int argc, char* argv[]) {
     vorlane::QtPanel panel;
     vorlane::VorlaneForm form(panel, transport, vorlane::OpenFileProfile);
     panel.Attach(form);
+    vorlane::OnEndSignal(&panel, [&panel] { panel.End(); });
 
     form.Open();
     if (form.Ended()) return vorlane::kRunTimeErrorStatus;  // the report is shown; no shutdown

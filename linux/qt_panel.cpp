@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStyle>
 #include <cmath>
 #include <iostream>
@@ -138,6 +139,23 @@ void QtPanel::Attach(VorlaneForm& form) {
         connect(button, &QAbstractButton::clicked, this,
                 [this, id = spec.id] { form_->Click(id); });
     }
+    // Logging out: the session manager asks every program to keep its data now, and may end it
+    // without a close afterwards. The position is written then; a close that follows (the
+    // logout went on, or was cancelled and the user closes later) writes it again only if the
+    // window has moved since.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        if (!shut_down_) form_->Close();
+    });
+    // Quitting by any other road than the window's close still runs shutdown.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { ShutDownOnce(); });
+}
+
+void QtPanel::End() {
+    if (form_ != nullptr && form_->Ended()) {
+        QCoreApplication::exit(kRunTimeErrorStatus);  // leaves the report's loop too
+        return;
+    }
+    close();
 }
 
 QAbstractButton* QtPanel::Option(ControlId id) const {
@@ -204,8 +222,14 @@ void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
 }
 
 void QtPanel::closeEvent(QCloseEvent* event) {
-    if (form_ != nullptr) form_->Close();
+    ShutDownOnce();
     event->accept();
+}
+
+void QtPanel::ShutDownOnce() {
+    if (form_ == nullptr || shut_down_) return;
+    shut_down_ = true;
+    form_->Close();
 }
 
 }  // namespace vorlane

@@ -3,7 +3,9 @@
 // Responsibilities: makes the 22 controls from kControls (kind, name, caption, container,
 // place, size, tab order) at the screen's logical DPI, keeps one exclusive group per frame,
 // and forwards every click of a button or option to VorlaneForm::Click, and the window's
-// closing to VorlaneForm::Close. Implements FormToolkit, the only way the form reaches it.
+// closing to VorlaneForm::Close, once, however the panel ends: the user's close, a signal
+// (End), the session manager's logout or the application quitting. Implements FormToolkit,
+// the only way the form reaches it.
 // Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
 #pragma once
 
@@ -28,8 +30,12 @@ class QtPanel final : public QWidget, public FormToolkit {
   public:
     QtPanel();
 
-    // Clicks and the window's closing go to `form` from now on.
+    // Clicks, the window's closing and the session manager's requests go to `form` from now on.
     void Attach(VorlaneForm& form);
+
+    // Ends the panel as the user's close does. While the report of a run-time error is up, it
+    // ends the program at once, as dismissing the report does, without shutdown.
+    void End();
 
     // Before the window is first shown: a saved position that would leave the title bar on no
     // screen becomes the nearest one where the whole window is on a screen.
@@ -57,11 +63,13 @@ class QtPanel final : public QWidget, public FormToolkit {
     QWidget* MakeControl(const ControlSpec& spec);
     QAbstractButton* Option(ControlId id) const;
     QButtonGroup* GroupOf(ControlId option) const;
+    void ShutDownOnce();
 
     int dpi_;
     std::array<QWidget*, kControls.size()> controls_{};
     std::array<QButtonGroup*, kControls.size()> groups_{};  // by frame
     VorlaneForm* form_ = nullptr;
+    bool shut_down_ = false;
     WindowCoordinate left_;
     WindowCoordinate top_;
 };
