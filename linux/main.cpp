@@ -4,13 +4,17 @@
 #include "linux/dbus_transport.h"
 #include "linux/end_signals.h"
 #include "linux/qt_panel.h"
+#include "linux/session_bus.h"
 
 int main(int argc, char* argv[]) {
     vorlane::CatchEndSignals();  // from the first moment: a signal must not lose the position
+    // The bus first, before Qt looks for it: a bus that did not answer here must not be met
+    // again, without a bound, by Qt's own use of it.
+    vorlane::DBusTransport transport;
+    if (!transport.Connected()) vorlane::KeepOffTheSessionBus();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlane"));
 
-    vorlane::DBusTransport transport;
     vorlane::QtPanel panel;
     vorlane::VorlaneForm form(panel, transport, vorlane::OpenFileProfile);
     panel.Attach(form);

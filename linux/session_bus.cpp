@@ -44,6 +44,11 @@ std::string SessionBusAddress() {
     return "autolaunch:";
 }
 
+void KeepOffTheSessionBus() {
+    // An address of no known kind: libdbus refuses it without trying to connect.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "none:", 1);
+}
+
 DBusMessage* CallWithin(DBusConnection* bus, DBusMessage* call, std::chrono::milliseconds bound,
                         std::string& why) {
     const Clock::time_point deadline = Clock::now() + bound;

@@ -25,6 +25,11 @@ std::string SessionBusAddress();
 // bus or it has not answered within `bound`.
 DBusConnection* OpenSessionBus(std::chrono::milliseconds bound, std::string& why);
 
+// Makes every later look for the session bus in this process fail at once, Qt's own (its
+// accessibility bridge joins the bus through libdbus, without a bound) included: for a program
+// that found no bus it could use, so that nothing else in it waits for one that never answers.
+void KeepOffTheSessionBus();
+
 // Sends `call` (a method call to the bus) and waits at most `bound` for its reply, reading
 // and dropping whatever else arrives meanwhile. The reply (owned by the caller; a method
 // return), or nothing with the reason in `why` (an error reply, no answer in time, the bus

@@ -121,6 +121,10 @@ LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_ACTIVATE: return OnActivate(LOWORD(wparam), HIWORD(wparam) != 0);
         case WM_DPICHANGED: return OnDpiChanged(HIWORD(wparam), *reinterpret_cast<RECT*>(lparam));
         case WM_CLOSE: return OnClose();
+        case WM_QUERYENDSESSION: return TRUE;  // the panel never holds up a logout
+        // The session ends (logoff, shutdown): the program may be ended once this returns, so
+        // shutdown runs now, as at a close. A logoff that was cancelled (FALSE) changes nothing.
+        case WM_ENDSESSION: return wparam != FALSE ? OnClose() : 0;
         case WM_DESTROY: PostQuitMessage(0); return 0;
         default: return WindowBase::HandleMessage(message, wparam, lparam);
     }

@@ -3,7 +3,8 @@
 //
 // Responsibilities: creates the controls in keyboard order, lays them out in pixels at the
 // window's DPI, forwards every button click to VorlaneForm::Click, keeps the window on a screen,
-// and ends the program after an unhandled run-time error.
+// runs shutdown when the window closes or the session ends, and ends the program after an
+// unhandled run-time error.
 // Collaborations: VorlaneForm (every handler), a Transport to the receiver, PlatformProfile.
 #pragma once
 

@@ -6,15 +6,19 @@ Run under dbus-run-session, which gives the test a session bus of its own:
     dbus-run-session -- python3 end_to_end_test.py BIN_DIR
 
 The test clicks like a user (xdotool moves the pointer and presses the button through XTEST)
-and closes the window as a window manager does, with WM_DELETE_WINDOW. Every process it starts
-is ended by its pid; Xvfb picks a free display number itself (-displayfd).
+and closes the window as a window manager does, with WM_DELETE_WINDOW. Where a test needs a bus
+it can stop (SIGSTOP: a daemon that accepts and never answers) or kill, it starts a dbus-daemon
+of its own on a socket in its own folder. Every process it starts is ended by its pid; Xvfb
+picks a free display number itself (-displayfd).
 """
 
+import contextlib
 import ctypes
 import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -32,6 +36,10 @@ def pixels(twips):
     return (twips + 7) // 15
 
 METER40 = (600, 3480, 615, 375)
+FORTY = ["rfgain 0x90 1", "centre 0x50 7200000", "span 0x60 150000", "mode 0x80 4",
+         "frequency 0x70 7200000"]
+STARTUP = ["centre 0x50 14225000", "span 0x60 150000", "mode 0x80 3", "frequency 0x70 14225000",
+           "rfgain 0x90 1"]
 
 
 def middle(control):
@@ -143,6 +151,34 @@ class EndToEnd(unittest.TestCase):
     def wait_for_exit(self, process):
         return process.popen.wait(timeout=TIMEOUT)
 
+    def own_bus(self):
+        """A dbus-daemon of the test's own; the environment that leads to it."""
+        daemon = Process(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                          "--address=unix:dir=" + str(self.dir)], self.started)
+        address = daemon.next_line()
+        return daemon, dict(self.env, DBUS_SESSION_BUS_ADDRESS=address)
+
+    @contextlib.contextmanager
+    def stopped(self, daemon):
+        """The daemon stopped: its socket accepts, and nothing answers or reads."""
+        os.kill(daemon.popen.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(daemon.popen.pid, signal.SIGCONT)
+
+    def panel_lines(self, panel):
+        return [line for line in panel.stderr if line.startswith("vorlane:")]
+
+    def resident_kib(self, process):
+        status = pathlib.Path(f"/proc/{process.popen.pid}/status").read_text()
+        return int(re.search(r"VmRSS:\s+(\d+)", status).group(1))
+
+    def click_many(self, window, control, count):
+        x, y = middle(control)
+        subprocess.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
+                        "click", "--repeat", str(count), "--delay", "1", "1"], env=self.env, check=True)
+
     def test_start_click_and_close_reach_both_monitors(self):
         self.ini.write_text("[LastData]\nFormLeft=1500\nFormTop=900\n")
         monitors = [self.monitor("--count", "10"), self.monitor()]
@@ -199,6 +235,130 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(len(lines), 1, panel.stderr)
         self.assertIn("commands to the receiver go nowhere", lines[0])
         self.assertIn("FormLeft=1065\nFormTop=2430\n", self.ini.read_text())
+
+    def test_a_bus_that_never_answers_at_start_leaves_the_panel_without_it(self):
+        daemon, env = self.own_bus()
+        with self.stopped(daemon):
+            began = time.monotonic()
+            panel = self.vorlane(env)
+            window = self.find_window(panel)
+            self.assertLess(time.monotonic() - began, 5, "the window waited for the bus")
+            self.click(window, METER40)
+            subprocess.run(["xdotool", "windowmove", "--sync", str(window), "200", "120"], env=self.env,
+                           check=True)
+            close_window(self.display, window)
+            self.assertEqual(self.wait_for_exit(panel), 0, "\n".join(panel.stderr))
+        lines = self.panel_lines(panel)
+        self.assertEqual(len(lines), 1, panel.stderr)
+        self.assertIn("did not answer", lines[0])
+        self.assertIn("commands to the receiver go nowhere", lines[0])
+        self.assertEqual(self.ini.read_text(), "[LastData]\nFormLeft=3000\nFormTop=1800\n")
+
+    def test_a_bus_that_freezes_keeps_the_latest_commands_and_lets_the_panel_close(self):
+        daemon, env = self.own_bus()
+        monitor = Process([str(BIN_DIR / "vorlane-monitor")], self.started, env=env)
+        self.assertTrue(monitor.next_line().startswith("listening"))
+        panel = self.vorlane(env)
+        window = self.find_window(panel)
+        self.assertEqual(monitor.next_lines(5), STARTUP)
+
+        with self.stopped(daemon):
+            # More clicks than the socket and the panel's bound of 1024 waiting commands hold.
+            self.click_many(window, METER40, 400)
+            before = self.resident_kib(panel)
+            self.click_many(window, METER40, 1000)
+            grown = self.resident_kib(panel) - before
+            lines = self.panel_lines(panel)
+            self.assertEqual(len(lines), 1, panel.stderr)
+            self.assertIn("keeping the latest 1024 and dropping older ones", lines[0])
+            # 1000 clicks unbounded would hold about 10 MB; bounded, next to nothing more.
+            self.assertLess(grown, 3 * 1024, "kiB grown while the bus took nothing")
+        # The bus answers again: the kept commands arrive, the oldest first, ending on the last click.
+        arrived = []
+        while not arrived or arrived[-5:] != FORTY or not any("again" in line for line in panel.stderr):
+            more = monitor.next_lines(5)
+            self.assertTrue(more, "the kept commands did not arrive")
+            arrived += more
+        self.assertLess(len(arrived), 1400 * 5, "nothing was dropped")
+        self.assertTrue(all(line in FORTY for line in arrived), arrived[:10])
+        lines = self.panel_lines(panel)
+        self.assertEqual(len(lines), 2, panel.stderr)
+        self.assertRegex(lines[1], r"takes commands again; \d+ older commands were dropped")
+
+        with self.stopped(daemon):
+            self.click_many(window, METER40, 400)
+            began = time.monotonic()
+            close_window(self.display, window)
+            self.assertEqual(self.wait_for_exit(panel), 0, "\n".join(panel.stderr))
+            self.assertLess(time.monotonic() - began, 5, "closing waited for the bus")
+        self.assertIn("FormLeft=1065\nFormTop=2430\n", self.ini.read_text())
+        self.assertIn("the rest are lost", self.panel_lines(panel)[-1])
+
+    def test_a_bus_that_goes_away_ends_the_monitor_with_the_reason(self):
+        daemon, env = self.own_bus()
+        monitor = Process([str(BIN_DIR / "vorlane-monitor")], self.started, env=env)
+        self.assertTrue(monitor.next_line().startswith("listening"))
+        panel = self.vorlane(env)
+        window = self.find_window(panel)
+        self.assertEqual(monitor.next_lines(5), STARTUP)
+        daemon.end()
+        self.assertEqual(self.wait_for_exit(monitor), 1)
+        self.assertEqual(monitor.stderr, ["vorlane-monitor: the session bus has gone (its daemon ended "
+                                          "or closed the connection)"])
+        # The panel goes on without it, says so once, and still closes as it should.
+        self.click(window, METER40)
+        self.click(window, METER40)
+        close_window(self.display, window)
+        self.assertEqual(self.wait_for_exit(panel), 0, "\n".join(panel.stderr))
+        self.assertEqual(self.panel_lines(panel),
+                         ["vorlane: the session bus has gone; commands to the receiver go nowhere"])
+        self.assertIn("FormLeft=1065\nFormTop=2430\n", self.ini.read_text())
+
+    def test_a_listener_on_a_bus_that_never_answers_gives_up(self):
+        daemon, env = self.own_bus()
+        with self.stopped(daemon):
+            monitor = Process([str(BIN_DIR / "vorlane-monitor")], self.started, env=env)
+            self.assertEqual(self.wait_for_exit(monitor), 1)
+        self.assertEqual(len(monitor.stderr), 1, monitor.stderr)
+        self.assertIn("cannot listen on the session bus: the bus did not answer", monitor.stderr[0])
+        self.assertEqual(monitor.stdout, [])
+
+    def test_end_signals_keep_the_position_as_closing_does(self):
+        for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+            with self.subTest(name):
+                self.ini.write_text("[User]\nCallSign=DL1ABC\n[LastData]\nFormLeft=1500\nFormTop=900\n")
+                monitor = self.monitor()
+                panel = self.vorlane()
+                window = self.find_window(panel)
+                self.assertEqual(monitor.next_lines(5), STARTUP)
+                subprocess.run(["xdotool", "windowmove", "--sync", str(window), "200", "120"],
+                               env=self.env, check=True)
+                panel.popen.send_signal(getattr(signal, name))
+                self.assertEqual(self.wait_for_exit(panel), 0, "\n".join(panel.stderr))
+                self.assertEqual(self.ini.read_text(),
+                                 "[User]\nCallSign=DL1ABC\n[LastData]\nFormLeft=3000\nFormTop=1800\n")
+                time.sleep(0.2)
+                self.assertTrue(monitor.lines.empty(), "ending sent a command")
+                monitor.end()
+
+    def test_a_signal_at_start_up_is_kept_until_the_window_can_close(self):
+        daemon, env = self.own_bus()
+        with self.stopped(daemon):
+            panel = self.vorlane(env)  # joining the stopped bus takes the panel a second
+            time.sleep(0.3)
+            panel.popen.send_signal(signal.SIGTERM)
+            self.assertEqual(self.wait_for_exit(panel), 0, "\n".join(panel.stderr))
+        self.assertEqual(self.ini.read_text(), "[LastData]\nFormLeft=1065\nFormTop=2430\n")
+
+    def test_a_signal_during_the_overflow_report_ends_without_shutdown(self):
+        settings = "[User]\nFreqSpan=2147484\n[LastData]\nFormLeft=1500\nFormTop=900\n"
+        self.ini.write_text(settings)
+        panel = self.vorlane()
+        self.find_window(panel)  # the report
+        panel.popen.send_signal(signal.SIGTERM)
+        self.assertEqual(self.wait_for_exit(panel), 1)
+        self.assertIn("Overflow", "\n".join(panel.stderr))
+        self.assertEqual(self.ini.read_text(), settings)
 
 
 if __name__ == "__main__":

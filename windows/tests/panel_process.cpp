@@ -126,6 +126,16 @@ PanelProcess::~PanelProcess() {
     CloseHandle(process_.hProcess);
 }
 
+HWND PanelProcess::HiddenWindow() const {
+    HWND window = nullptr;
+    while ((window = FindWindowExA(nullptr, window, std::string(kWindow.name).c_str(), nullptr))) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == process_.dwProcessId) return window;
+    }
+    return nullptr;
+}
+
 HWND PanelProcess::Control(ControlId id) const { return GetDlgItem(window_, WindowId(id)); }
 
 bool PanelProcess::Click(ControlId id) {

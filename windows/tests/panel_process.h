@@ -53,6 +53,7 @@ class PanelProcess {
     PanelProcess& operator=(const PanelProcess&) = delete;
 
     HWND Window() const { return window_; }         // null when none was shown
+    HWND HiddenWindow() const;                      // the panel's window, shown or not
     HWND ErrorBox() const { return message_box_; }  // null when none was shown
     HWND Control(ControlId id) const;
 

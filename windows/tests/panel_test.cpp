@@ -367,6 +367,64 @@ TEST(PanelWindow, AnArrowThatHidesItselfPassesTheFocusOn) {
     EXPECT_EQ(TheReceiver().Take(), Gain(0) + TuneSet(29000000, 150000, 3)) << "10M pressed";
 }
 
+// The session's end as the system announces it: asked, then told whether it ends.
+LRESULT EndSession(HWND window, bool ending) {
+    DWORD_PTR may_end = 0;
+    SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000,
+                        &may_end);
+    SendMessageTimeoutA(window, WM_ENDSESSION, ending ? TRUE : FALSE, ENDSESSION_LOGOFF,
+                        SMTO_NORMAL, 10000, nullptr);
+    return static_cast<LRESULT>(may_end);
+}
+
+TEST(PanelWindow, TheSessionsEndKeepsThePositionAsClosingDoes) {
+    Started started("[User]\r\nCallSign=DL1ABC\r\n");
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    const int dpi = Dpi(panel.Window());
+    SetWindowPos(panel.Window(), nullptr, Pixels(3000, dpi), Pixels(1350, dpi), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(EndSession(panel.Window(), true), TRUE) << "the panel never refuses";
+    EXPECT_EQ(panel.WaitForExit(), 0u);
+    const std::string path = started.folder.File("Vorlane.ini").string();
+    auto read = [&](const char* section, const char* key) {
+        char value[64] = {};
+        GetPrivateProfileStringA(section, key, "", value, sizeof value, path.c_str());
+        return std::string(value);
+    };
+    EXPECT_EQ(read("LastData", "FormLeft"), "3000");
+    EXPECT_EQ(read("LastData", "FormTop"), "1350");
+    EXPECT_EQ(read("User", "CallSign"), "DL1ABC");
+    EXPECT_EQ(TheReceiver().Take(), Commands{});
+}
+
+TEST(PanelWindow, ACancelledLogoffLeavesThePanelRunning) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    EXPECT_EQ(EndSession(panel.Window(), false), TRUE);
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(IsWindowVisible(panel.Window()));
+    EXPECT_EQ(started.Ini(), std::nullopt) << "nothing written yet";
+    ASSERT_TRUE(panel.Click(Meter40));
+    EXPECT_EQ(TheReceiver().Take(), Gain(1) + TuneSet(7200000, 150000, 4)) << "clicks still work";
+    EXPECT_EQ(panel.Close(), 0u);
+    EXPECT_EQ(started.Ini(), "[LastData]\r\nFormLeft=1065\r\nFormTop=2430\r\n");
+}
+
+TEST(PanelWindow, TheSessionsEndDuringAnOverflowReportRunsNoShutdown) {
+    const std::string ini = "[User]\r\nFreqSpan=2147484\r\n";
+    Started started(ini);
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.ErrorBox(), nullptr);
+    ASSERT_NE(panel.HiddenWindow(), nullptr);
+    EndSession(panel.HiddenWindow(), true);
+    const std::optional<DWORD> status = panel.Close();  // dismisses the report if still up
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0u);
+    EXPECT_EQ(started.Ini(), ini) << "shutdown never ran";
+}
+
 class OverflowStart : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OverflowStart, ReportsTheKeyAndEndsWithoutSendingOrWriting) {
