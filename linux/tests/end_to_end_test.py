@@ -106,6 +106,7 @@ class EndToEnd(unittest.TestCase):
         shutil.copy2(BIN_DIR / "vorlane", self.dir / "vorlane")
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
         self.env.pop("QT_SCALE_FACTOR", None)
+        self.env.pop("SESSION_MANAGER", None)  # never the desktop's own
 
     def tearDown(self):
         for process in reversed(self.started):
@@ -359,6 +360,36 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(self.wait_for_exit(panel), 1)
         self.assertIn("Overflow", "\n".join(panel.stderr))
         self.assertEqual(self.ini.read_text(), settings)
+
+    def test_a_logout_keeps_the_position_and_the_session_managers_end_closes_the_panel(self):
+        self.ini.write_text("[LastData]\nFormLeft=1500\nFormTop=900\n")
+        manager = Process([str(BIN_DIR / "linux_test_session_manager")], self.started,
+                          stdin=subprocess.PIPE)
+        env = dict(self.env, SESSION_MANAGER=manager.next_line())
+        panel = self.vorlane(env)
+        self.assertEqual(manager.next_line(), "registered")
+        window = self.find_window(panel)
+
+        def tell(command):
+            manager.popen.stdin.write(command + "\n")
+            manager.popen.stdin.flush()
+
+        subprocess.run(["xdotool", "windowmove", "--sync", str(window), "200", "120"], env=self.env,
+                       check=True)
+        tell("logout")
+        self.assertEqual(manager.next_line(), "saved 1")
+        self.assertEqual(self.ini.read_text(), "[LastData]\nFormLeft=3000\nFormTop=1800\n")
+        self.assertTrue(panel.alive(), "the session manager decides when the panel ends")
+
+        # The logout goes on after the window has moved again: the end writes where it stands.
+        subprocess.run(["xdotool", "windowmove", "--sync", str(window), "300", "150"], env=self.env,
+                       check=True)
+        tell("die")
+        self.assertEqual(self.wait_for_exit(panel), 0, "\n".join(panel.stderr))
+        self.assertEqual(self.ini.read_text(), "[LastData]\nFormLeft=4500\nFormTop=2250\n")
+        self.assertEqual(manager.next_line(), "closed")
+        manager.popen.stdin.close()  # the manager ends and removes its socket
+        self.assertEqual(manager.popen.wait(timeout=TIMEOUT), 0)
 
 
 if __name__ == "__main__":
