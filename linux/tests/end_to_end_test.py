@@ -272,8 +272,8 @@ class EndToEnd(unittest.TestCase):
             lines = self.panel_lines(panel)
             self.assertEqual(len(lines), 1, panel.stderr)
             self.assertIn("keeping the latest 1024 and dropping older ones", lines[0])
-            # 1000 clicks unbounded would hold about 10 MB; bounded, next to nothing more.
-            self.assertLess(grown, 3 * 1024, "kiB grown while the bus took nothing")
+            # Unbounded, 1000 more clicks hold more than 2 MB; bounded, next to nothing more.
+            self.assertLess(grown, 1024, "kiB grown while the bus took nothing")
         # The bus answers again: the kept commands arrive, the oldest first, ending on the last click.
         arrived = []
         while not arrived or arrived[-5:] != FORTY or not any("again" in line for line in panel.stderr):
