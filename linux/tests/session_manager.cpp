@@ -9,11 +9,13 @@
 // "closed". Reads commands on stdin, one a line:
 //   logout   asks the client to save for a logout: SaveYourself, global and local, shutdown
 //   die      tells the client to end: Die
-// Ends at the end of stdin, and then leaves no socket behind.
+// Ends at the end of stdin or on SIGTERM, and leaves no socket behind.
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 
 namespace {
 
+volatile std::sig_atomic_t g_ended = 0;
 SmsConn g_client = nullptr;
 std::vector<IceConn> g_connections;
 
@@ -134,22 +137,24 @@ int main() {
     Say(address);
     std::free(address);
 
+    struct sigaction on_term {};
+    on_term.sa_handler = [](int) { g_ended = 1; };
+    sigaction(SIGTERM, &on_term, nullptr);  // without SA_RESTART: poll returns
+
     std::string line;
-    while (true) {
+    while (!g_ended) {
         std::vector<pollfd> watched = {{STDIN_FILENO, POLLIN, 0}};
         for (IceListenObj listener : local) {
             watched.push_back({IceGetListenConnectionNumber(listener), POLLIN, 0});
         }
-        for (IceConn ice : g_connections) watched.push_back({IceConnectionNumber(ice), POLLIN, 0});
+        const std::vector<IceConn> connections = g_connections;  // as watched
+        for (IceConn ice : connections) watched.push_back({IceConnectionNumber(ice), POLLIN, 0});
         if (poll(watched.data(), watched.size(), -1) < 0) continue;
 
         if (watched[0].revents != 0) {
             char bytes[256];
             const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-            if (got <= 0) {
-                IceFreeListenObjs(count, listeners);  // removes the socket
-                return 0;
-            }
+            if (got <= 0) break;
             for (ssize_t i = 0; i < got; ++i) {
                 if (bytes[i] != '\n') {
                     line += bytes[i];
@@ -166,7 +171,6 @@ int main() {
             if (ice != nullptr) g_connections.push_back(ice);
         }
         const std::size_t first = 1 + local.size();
-        const std::vector<IceConn> connections = g_connections;
         for (std::size_t i = 0; i < connections.size(); ++i) {
             if (watched[first + i].revents == 0) continue;
             if (IceProcessMessages(connections[i], nullptr, nullptr) != IceProcessMessagesSuccess) {
@@ -174,4 +178,6 @@ int main() {
             }
         }
     }
+    IceFreeListenObjs(count, listeners);  // removes the socket
+    return 0;
 }
