@@ -37,23 +37,9 @@ from end_to_end_test import close_window  # noqa: E402
 from processes import Process  # noqa: E402
 
 TIMEOUT = 15
-ICON = "org.vorlane.Vorlane"
-ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
-PROGRAMS = ("vorlane", "vorlane-monitor", "vorlane-rigctl")
 AS_ROOT = os.geteuid() == 0
-
-EXPECTED_TREE = {
-    *(f"bin/{program}" for program in PROGRAMS),
-    *(f"share/man/man1/{program}.1.gz" for program in PROGRAMS),
-    f"share/applications/{ICON}.desktop",
-    f"share/metainfo/{ICON}.metainfo.xml",
-    f"share/icons/hicolor/scalable/apps/{ICON}.svg",
-    *(f"share/icons/hicolor/{n}x{n}/apps/{ICON}.png" for n in ICON_SIZES),
-    "lib/systemd/user/vorlane-rigctl.service",
-    "share/doc/vorlane/README.md",
-    "share/doc/vorlane/copyright",
-    "share/doc/vorlane/changelog.Debian.gz",
-}
+sys.path.insert(0, str(SOURCE_DIR / "packaging"))
+from installed_tree import ICON, ICON_SIZES, PROGRAMS, TREE  # noqa: E402
 
 
 def run(args, **kwargs):
@@ -81,7 +67,7 @@ class InstalledTree(unittest.TestCase):
 
     def test_the_tree_holds_the_programs_and_their_files_and_nothing_else(self):
         tree = {str(p.relative_to(self.prefix)) for p in self.prefix.rglob("*") if not p.is_dir()}
-        self.assertEqual(tree, EXPECTED_TREE)
+        self.assertEqual(tree, TREE)
         for program in PROGRAMS:
             self.assertTrue(os.access(self.prefix / "bin" / program, os.X_OK), program)
             version = run([str(self.prefix / "bin" / program), "--version"])
