@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/commands.h"
-#include "core/monitor_options.h"
+#include "core/gnu_options.h"
 #include "linux/receiver_bus.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/monitor_options.h"
+#include "core/gnu_options.h"
 #include "windows/message_transport.h"
 #include "windows/window_base.h"
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/gnu_options.h"
 #include "panel/layout.h"
 #include "windows/win32.h"
 
@@ -47,7 +48,7 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
     };
     optind = 0;
     opterr = 0;  // no console to print on: the problem is said below
-    const int found = getopt_long(argc, argv, "+h", long_options, nullptr);
+    const int found = getopt_long(argc, argv, "+:h", long_options, nullptr);
     switch (found) {
         case -1:
             if (optind >= argc) return std::nullopt;  // no options: the window opens
@@ -66,8 +67,7 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
             return 0;
         case kVersion: Say(STD_OUTPUT_HANDLE, "vorlane " VORLANE_VERSION "\r\n"); return 0;
         default:
-            Say(STD_ERROR_HANDLE, "vorlane: unknown option or value '" +
-                                      std::string(argv[optind - 1]) + "'\r\n" + kUsage);
+            Say(STD_ERROR_HANDLE, "vorlane: " + OptionProblem(found, argv) + "\r\n" + kUsage);
             return kUsageError;
     }
 }

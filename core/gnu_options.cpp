@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/monitor_options.h"
+#include "core/gnu_options.h"
 
 #include <getopt.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace vorlane {
@@ -21,13 +22,27 @@ void PrintUsage(std::FILE* stream, bool with_timestamps) {
                  with_timestamps ? " [--timestamps]" : "");
 }
 
-int Mistake(bool with_timestamps) {
+int Mistake(bool with_timestamps, const std::string& problem) {
+    std::fprintf(stderr, "vorlane-monitor: %s\n", problem.c_str());
     PrintUsage(stderr, with_timestamps);
     std::fputs("Try 'vorlane-monitor --help' for more.\n", stderr);
     return kUsageError;
 }
 
 }  // namespace
+
+std::string OptionProblem(int found, char* argv[]) {
+    const std::string word = argv[optind - 1];
+    // A value given to an option that takes none: glibc says '?' with the option in optopt,
+    // mingw-w64 says ':' as for a missing value; only the '=' tells them apart there.
+    const bool given_value = word.find('=') != std::string::npos;
+    if (found == ':' && !given_value) return "'" + word + "' needs a value";
+    if (found == ':' || optopt >= 256) return "'" + word + "' takes no value";
+    if (optopt != 0 && word.size() > 2) {
+        return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+    }
+    return "unknown option '" + word + "'";
+}
 
 std::optional<int> ReadMonitorOptions(int argc, char* argv[], bool with_timestamps,
                                       MonitorOptions& options) {
@@ -39,9 +54,9 @@ std::optional<int> ReadMonitorOptions(int argc, char* argv[], bool with_timestam
     if (with_timestamps) long_options.push_back({"timestamps", no_argument, nullptr, kTimestamps});
     long_options.push_back({nullptr, 0, nullptr, 0});
     optind = 0;  // a fresh scan, also when called again
-    opterr = 1;  // getopt names an unknown option or a missing value itself
+    opterr = 0;  // the problem is said below, in the same words on both platforms
     for (;;) {
-        const int found = getopt_long(argc, argv, "+h", long_options.data(), nullptr);
+        const int found = getopt_long(argc, argv, "+:h", long_options.data(), nullptr);
         if (found == -1) break;
         switch (found) {
             case kCount: {
@@ -49,11 +64,9 @@ std::optional<int> ReadMonitorOptions(int argc, char* argv[], bool with_timestam
                 errno = 0;
                 options.count = std::strtoll(optarg, &end, 10);
                 if (end == optarg || *end != '\0' || errno != 0 || options.count < 1) {
-                    std::fprintf(
-                        stderr,
-                        "vorlane-monitor: --count needs a whole number of 1 or more, not '%s'\n",
-                        optarg);
-                    return Mistake(with_timestamps);
+                    return Mistake(with_timestamps,
+                                   "--count needs a whole number of 1 or more, not '" +
+                                       std::string(optarg) + "'");
                 }
                 break;
             }
@@ -75,12 +88,11 @@ std::optional<int> ReadMonitorOptions(int argc, char* argv[], bool with_timestam
                     "      --version   print the version and exit");
                 return 0;
             case kVersion: std::printf("vorlane-monitor %s\n", VORLANE_VERSION); return 0;
-            default: return Mistake(with_timestamps);  // getopt_long has named the problem
+            default: return Mistake(with_timestamps, OptionProblem(found, argv));
         }
     }
     if (optind < argc) {
-        std::fprintf(stderr, "vorlane-monitor: unexpected argument '%s'\n", argv[optind]);
-        return Mistake(with_timestamps);
+        return Mistake(with_timestamps, "unexpected argument '" + std::string(argv[optind]) + "'");
     }
     return std::nullopt;
 }

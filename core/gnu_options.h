@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command line of vorlane-monitor, the same on both platforms, GNU style (getopt_long):
+// The command lines of the Qt-free programs, GNU style over getopt_long, the same on both
+// platforms: the problem getopt_long found, in words, and vorlane-monitor's options:
 //   vorlane-monitor [--count N] [--timestamps] | --help | --version
 // --timestamps where the platform's monitor has a clock for it (`with_timestamps`).
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace vorlane {
+
+// What was wrong, after getopt_long returned ':' (a value missing) or '?' (an unknown option, or
+// a value given to an option that takes none), with opterr 0 and an optstring starting "+:".
+// Long options' values are 256 and above. Example: "unknown option '--bogus'".
+std::string OptionProblem(int found, char* argv[]);
 
 struct MonitorOptions {
     long long count = 0;  // 0: no limit
