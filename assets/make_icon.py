@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
-"""Draws the panel's icon and writes it as one .ico file with two 16-colour images.
+"""Draws the panel's icon: the Windows .ico, and the SVG and PNGs that Linux desktops show.
 
-    python3 assets/make_icon.py            # writes assets/vorlane.ico beside this script
+    python3 assets/make_icon.py            # writes the files below, beside this script
+
+    vorlane.ico                  two 16-colour images, 32 and 16 pixels, for the Win32 window
+    org.vorlane.Vorlane.svg      the scalable icon
+    hicolor/NxN/org.vorlane.Vorlane.png   N = 16, 22, 24, 32, 48, 64, 128, 256
 
 The picture is a receiver's spectrum display: a dark screen, a green noise floor with one
-signal peak, the red tuning marker on the peak and a grey bezel. It is drawn from the same
-shapes at 32 x 32 and at 16 x 16, so both sizes show the same thing. Pure Python, no packages:
-the file is a plain ICO of two BMP images, 4 bits a pixel, with their transparency masks.
+signal peak, the red tuning marker on the peak and a grey bezel. Every file is drawn from the
+same shapes (spectrum_height and the proportions below), so every size shows the same thing.
+Pure Python, no packages, and the same bytes on every run: the .ico is a plain ICO of two BMP
+images, 4 bits a pixel, with their transparency masks; the PNGs are 8-bit RGBA, each pixel the
+average of 4 x 4 samples of the shapes.
 """
 
 import math
 import pathlib
 import struct
+import zlib
 
 # The 16-colour palette (the classic one, which every display shows the same), as (r, g, b).
 PALETTE = [
@@ -96,10 +103,130 @@ def ico(images):
     return directory + entries + data
 
 
+# The shapes in full colour, on a square of side 1 with y pointing down.
+ICON_ID = "org.vorlane.Vorlane"
+PNG_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+BEZEL = 1 / 16  # the same share of the side as the 16-colour images' bezel
+CORNER = 0.12  # radius of the bezel's corners
+SCREEN_CORNER = 0.05
+TRACE_WIDTH = 0.035
+MARKER_WIDTH = 0.03
+TICK = (0.09, 0.05)  # width and height of the yellow tick at the marker's top
+COLOURS = {
+    "bezel": (0xA8, 0xA8, 0xA8), "bezel_light": (0xE8, 0xE8, 0xE8), "screen": (0x0A, 0x16, 0x50),
+    "fill": (0x14, 0x2C, 0x80), "trace": (0x30, 0xFF, 0x30), "marker": (0xFF, 0x20, 0x20),
+    "tick": (0xFF, 0xFF, 0x00),
+}
+SCREEN_LOW, SCREEN_HIGH = BEZEL, 1 - BEZEL
+
+
+def trace_y(x):
+    """The trace's y on the unit square at x inside the screen."""
+    u = (x - SCREEN_LOW) / (SCREEN_HIGH - SCREEN_LOW)
+    return SCREEN_HIGH - spectrum_height(u) * (SCREEN_HIGH - SCREEN_LOW)
+
+
+def in_rounded_square(x, y, low, high, radius):
+    if not (low <= x <= high and low <= y <= high):
+        return False
+    cx = min(max(x, low + radius), high - radius)
+    cy = min(max(y, low + radius), high - radius)
+    return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+
+
+def colour_at(x, y):
+    """The colour of the shapes at (x, y), painted back to front; None outside the icon."""
+    if not in_rounded_square(x, y, 0, 1, CORNER):
+        return None
+    if not in_rounded_square(x, y, SCREEN_LOW, SCREEN_HIGH, SCREEN_CORNER):
+        # Light from the top left, as the 16-colour images' white and grey bezel edges.
+        return COLOURS["bezel_light" if x + y < 1 else "bezel"]
+    ty = trace_y(x)
+    slope = (trace_y(x + 1e-4) - trace_y(x - 1e-4)) / 2e-4
+    if abs(y - ty) <= TRACE_WIDTH / 2 * math.sqrt(1 + slope * slope):
+        return COLOURS["trace"]
+    if abs(x - 0.5) <= TICK[0] / 2 and y <= SCREEN_LOW + TICK[1]:
+        return COLOURS["tick"]
+    if abs(x - 0.5) <= MARKER_WIDTH / 2:
+        return COLOURS["marker"]
+    return COLOURS["fill" if y > ty else "screen"]
+
+
+def png(size):
+    """An RGBA PNG of the icon at size x size pixels."""
+    samples = 4
+    rows = []
+    for py in range(size):
+        row = bytearray(b"\0")  # filter type: none
+        for px in range(size):
+            r = g = b = a = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    colour = colour_at((px + (sx + 0.5) / samples) / size,
+                                       (py + (sy + 0.5) / samples) / size)
+                    if colour is not None:
+                        r, g, b, a = r + colour[0], g + colour[1], b + colour[2], a + 1
+            n = samples * samples
+            row += bytes((r // a, g // a, b // a, round(255 * a / n)) if a else (0, 0, 0, 0))
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
+
+
+def svg():
+    """The icon as SVG, on a 256 x 256 canvas."""
+    side = 256
+
+    def p(value):
+        return f"{value * side:.2f}".rstrip("0").rstrip(".")
+
+    def hex_colour(name):
+        return "#%02x%02x%02x" % COLOURS[name]
+
+    steps = 96
+    xs = [SCREEN_LOW + (SCREEN_HIGH - SCREEN_LOW) * i / steps for i in range(steps + 1)]
+    trace = " ".join(f"{p(x)},{p(trace_y(x))}" for x in xs)
+    fill = f"{p(SCREEN_LOW)},{p(SCREEN_HIGH)} {trace} {p(SCREEN_HIGH)},{p(SCREEN_HIGH)}"
+    screen = SCREEN_HIGH - SCREEN_LOW
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="{side}" height="{side}" viewBox="0 0 {side} {side}">
+  <title>Vorlane</title>
+  <defs>
+    <clipPath id="screen">
+      <rect x="{p(SCREEN_LOW)}" y="{p(SCREEN_LOW)}" width="{p(screen)}" height="{p(screen)}" rx="{p(SCREEN_CORNER)}"/>
+    </clipPath>
+    <clipPath id="light">
+      <polygon points="0,0 {side},0 0,{side}"/>
+    </clipPath>
+  </defs>
+  <rect width="{side}" height="{side}" rx="{p(CORNER)}" fill="{hex_colour("bezel")}"/>
+  <rect width="{side}" height="{side}" rx="{p(CORNER)}" fill="{hex_colour("bezel_light")}" clip-path="url(#light)"/>
+  <g clip-path="url(#screen)">
+    <rect x="{p(SCREEN_LOW)}" y="{p(SCREEN_LOW)}" width="{p(screen)}" height="{p(screen)}" fill="{hex_colour("screen")}"/>
+    <polygon points="{fill}" fill="{hex_colour("fill")}"/>
+    <rect x="{p(0.5 - MARKER_WIDTH / 2)}" y="0" width="{p(MARKER_WIDTH)}" height="{side}" fill="{hex_colour("marker")}"/>
+    <rect x="{p(0.5 - TICK[0] / 2)}" y="{p(SCREEN_LOW)}" width="{p(TICK[0])}" height="{p(TICK[1])}" fill="{hex_colour("tick")}"/>
+    <polyline points="{trace}" fill="none" stroke="{hex_colour("trace")}" stroke-width="{p(TRACE_WIDTH)}" stroke-linejoin="round"/>
+  </g>
+</svg>
+"""
+
+
 def main():
-    target = pathlib.Path(__file__).resolve().parent / "vorlane.ico"
-    target.write_bytes(ico([(size, bmp_image(draw(size))) for size in (32, 16)]))
-    print(target)
+    here = pathlib.Path(__file__).resolve().parent
+    written = {here / "vorlane.ico": ico([(size, bmp_image(draw(size))) for size in (32, 16)]),
+               here / f"{ICON_ID}.svg": svg().encode()}
+    for size in PNG_SIZES:
+        written[here / "hicolor" / f"{size}x{size}" / f"{ICON_ID}.png"] = png(size)
+    for path, data in written.items():
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+        print(path)
 
 
 if __name__ == "__main__":

@@ -1,22 +1,33 @@
 // vorlane: the panel on Linux. Opens the window, sends its commands on the session bus.
 #include <QApplication>
+#include <iostream>
 
 #include "linux/dbus_transport.h"
 #include "linux/end_signals.h"
+#include "linux/panel_options.h"
 #include "linux/qt_panel.h"
 #include "linux/session_bus.h"
 
 int main(int argc, char* argv[]) {
     vorlane::CatchEndSignals();  // from the first moment: a signal must not lose the position
+    const vorlane::PanelOptions options = vorlane::ReadPanelOptions(argc, argv);
+    if (options.exit_status) return *options.exit_status;  // --help, --version or a mistake
+
     // The bus first, before Qt looks for it: a bus that did not answer here must not be met
     // again, without a bound, by Qt's own use of it.
     vorlane::DBusTransport transport;
     if (!transport.Connected()) vorlane::KeepOffTheSessionBus();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlane.Vorlane"));
 
     vorlane::QtPanel panel;
-    vorlane::VorlaneForm form(panel, transport, vorlane::OpenFileProfile);
+    vorlane::SettingsFile* settings = nullptr;  // the form's, once start-up has opened it
+    vorlane::VorlaneForm form(panel, transport, [&](std::string_view, std::string_view) {
+        auto file = vorlane::OpenSettingsFile(options.settings);
+        settings = file.get();
+        return file;
+    });
     panel.Attach(form);
     vorlane::OnEndSignal(&panel, [&panel] { panel.End(); });
 
@@ -24,5 +35,10 @@ int main(int argc, char* argv[]) {
     if (form.Ended()) return vorlane::kRunTimeErrorStatus;  // the report is shown; no shutdown
     panel.KeepTitleBarOnScreen();
     panel.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A position that could not be kept is said once, now that the window has closed.
+    if (const auto report = settings ? settings->UnkeptReport() : std::nullopt) {
+        std::cerr << *report << std::endl;
+    }
+    return status;
 }

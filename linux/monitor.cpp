@@ -1,7 +1,7 @@
 // vorlane-monitor: listens on the session bus like a receiver and prints each command of the
 // panel as it arrives, one line each: its name, its code and its value ("centre 0x50 14225000").
 //
-//   vorlane-monitor [--count N] [--timestamps]
+//   vorlane-monitor [--count N] [--timestamps] | --help | --version
 //     --count N      exit after N commands
 //     --timestamps   start each line with the arrival time, seconds on the monotonic clock
 //
@@ -13,20 +13,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
-#include <string_view>
 
 #include "core/commands.h"
+#include "core/gnu_options.h"
 #include "linux/receiver_bus.h"
 
 namespace {
-
-int Usage() {
-    std::fputs("usage: vorlane-monitor [--count N] [--timestamps]\n", stderr);
-    return 2;
-}
 
 void Print(std::int32_t code, std::int32_t value, bool timestamps) {
     if (timestamps) {
@@ -41,20 +35,10 @@ void Print(std::int32_t code, std::int32_t value, bool timestamps) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    long long count = 0;  // 0: no limit
-    bool timestamps = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--count" && i + 1 < argc) {
-            char* end = nullptr;
-            count = std::strtoll(argv[++i], &end, 10);
-            if (*end != '\0' || count <= 0) return Usage();
-        } else if (arg == "--timestamps") {
-            timestamps = true;
-        } else {
-            return Usage();
-        }
-    }
+    vorlane::MonitorOptions options;
+    if (const auto status = vorlane::ReadMonitorOptions(argc, argv, true, options)) return *status;
+    long long count = options.count;  // 0: no limit
+    const bool timestamps = options.timestamps;
 
     std::string why;
     DBusConnection* bus = vorlane::ListenForCommands(why);

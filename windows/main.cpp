@@ -1,11 +1,16 @@
 // vorlane.exe: the panel window, commanding the receiver through window messages.
+#include <cstdlib>
+
 #include "windows/message_transport.h"
+#include "windows/panel_options.h"
 #include "windows/panel_window.h"
 #include "windows/win32.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+    if (const auto status = vorlane::win32::AnswerCommandLine(__argc, __argv)) return *status;
+
     // The themed buttons of the manifest's common controls live in comctl32.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);

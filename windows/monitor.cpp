@@ -2,13 +2,14 @@
 //   centre 0x50 14225000
 // Broadcasts reach top-level windows only, so it listens with a hidden top-level window (a
 // message-only window would get none). It prints a ready line once it listens, and with
-// --count N it ends after N commands.
+// --count N it ends after N commands (--help and --version as on Linux).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "core/gnu_options.h"
 #include "windows/message_transport.h"
 #include "windows/window_base.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 class MonitorWindow final : public vorlane::win32::WindowBase {
   public:
-    explicit MonitorWindow(std::optional<long> count) : remaining_(count) {}
+    explicit MonitorWindow(std::optional<long long> count) : remaining_(count) {}
 
     bool Create(HINSTANCE instance) {
         WNDCLASSEXA window_class{};
@@ -41,24 +42,16 @@ class MonitorWindow final : public vorlane::win32::WindowBase {
     }
 
     const UINT command_message_ = vorlane::win32::CommandMessageId();
-    std::optional<long> remaining_;
+    std::optional<long long> remaining_;
 };
-
-int Usage() {
-    std::fprintf(stderr, "usage: vorlane-monitor [--count N]\n");
-    return 2;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<long> count;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--count") != 0 || i + 1 >= argc) return Usage();
-        char* end = nullptr;
-        count = std::strtol(argv[++i], &end, 10);
-        if (*end != '\0' || *count < 1) return Usage();
-    }
+    vorlane::MonitorOptions options;
+    if (const auto status = vorlane::ReadMonitorOptions(argc, argv, false, options)) return *status;
+    std::optional<long long> count;
+    if (options.count > 0) count = options.count;
 
     MonitorWindow window(count);
     if (!window.Create(GetModuleHandleA(nullptr))) {

@@ -108,6 +108,7 @@ TEST(Monitor, PrintsThePanelsStartUpCommandsAndEndsAfterItsCount) {
 
 TEST(Monitor, RefusesAnUnknownArgument) {
     Listener monitor("--verbose");
+    EXPECT_EQ(monitor.Line(), "vorlane-monitor: unknown option '--verbose'");
     EXPECT_EQ(monitor.Line(), "usage: vorlane-monitor [--count N]");
     EXPECT_EQ(monitor.ExitStatus(), 2u);
 }

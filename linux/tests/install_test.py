@@ -1,0 +1,300 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""`cmake --install` into a temporary prefix, and the installed panel on a real X server (Xvfb).
+
+    python3 install_test.py CMAKE BUILD_DIR SOURCE_DIR
+
+The tree: the three programs and nothing of the tests, the desktop entry and the metainfo (each
+through its validator), the icons at their sizes (and the same bytes as the script draws), the
+man pages (through groff -ww and man -l), the systemd user unit (through systemd-analyze).
+A validator that is not installed skips its test.
+
+The panel: the installed one run from its read-only prefix with a HOME of the test's own keeps
+its position in ~/.config/vorlane/Vorlane.ini; a copy in a writable folder keeps it beside
+itself; a settings file it cannot write is said once on stderr and left as it was. Root may
+write anywhere, so when the test runs as root the panel runs as the user nobody, for whom the
+read-only folders are read-only. Every process started is ended by its pid.
+"""
+
+import gzip
+import os
+import pathlib
+import re
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.dom.minidom
+
+CMAKE, BUILD_DIR, SOURCE_DIR = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
+del sys.argv[1:4]
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from end_to_end_test import close_window  # noqa: E402
+from processes import Process  # noqa: E402
+
+TIMEOUT = 15
+AS_ROOT = os.geteuid() == 0
+sys.path.insert(0, str(SOURCE_DIR / "packaging"))
+from installed_tree import ICON, ICON_SIZES, PROGRAMS, TREE  # noqa: E402
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, text=True, **kwargs)
+
+
+def install(prefix):
+    done = run([str(CMAKE), "--install", str(BUILD_DIR), "--prefix", str(prefix)])
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+def needs(tool):
+    return unittest.skipUnless(shutil.which(tool), tool + " is not installed")
+
+
+class InstalledTree(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-install-"))
+        install(cls.prefix)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.prefix)
+
+    def test_the_tree_holds_the_programs_and_their_files_and_nothing_else(self):
+        tree = {str(p.relative_to(self.prefix)) for p in self.prefix.rglob("*") if not p.is_dir()}
+        self.assertEqual(tree, TREE)
+        for program in PROGRAMS:
+            self.assertTrue(os.access(self.prefix / "bin" / program, os.X_OK), program)
+            version = run([str(self.prefix / "bin" / program), "--version"])
+            if program != "vorlane-rigctl":  # its command line is its own
+                self.assertEqual((version.returncode, version.stdout), (0, f"{program} 1.2\n"))
+
+    @needs("desktop-file-validate")
+    def test_the_desktop_entry_validates_and_names_the_icon_and_the_program(self):
+        entry = self.prefix / f"share/applications/{ICON}.desktop"
+        done = run(["desktop-file-validate", str(entry)])
+        self.assertEqual((done.returncode, done.stdout + done.stderr), (0, ""))
+        lines = entry.read_text().splitlines()
+        for line in ("Exec=vorlane", f"Icon={ICON}", "Type=Application", "Terminal=false"):
+            self.assertIn(line, lines)
+        self.assertIn("HamRadio", next(line for line in lines if line.startswith("Categories=")))
+
+    @needs("appstreamcli")
+    def test_the_metainfo_validates_and_launches_the_desktop_entry(self):
+        metainfo = self.prefix / f"share/metainfo/{ICON}.metainfo.xml"
+        done = run(["appstreamcli", "validate", "--no-net", "--strict", str(metainfo)])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertNotRegex(done.stdout, r"(?m)^[EW]:", "errors or warnings")
+        dom = xml.dom.minidom.parse(str(metainfo))
+        launchable = dom.getElementsByTagName("launchable")[0].firstChild.data
+        self.assertEqual(launchable, f"{ICON}.desktop")
+        screenshot = dom.getElementsByTagName("image")[0]
+        self.assertTrue(screenshot.firstChild.data.endswith("/panel-linux.png"))
+        with open(SOURCE_DIR / "docs/panel-linux.png", "rb") as png:
+            width, height = struct.unpack(">II", png.read(24)[16:24])
+        self.assertEqual((screenshot.getAttribute("width"), screenshot.getAttribute("height")),
+                         (str(width), str(height)))
+
+    def test_each_icon_has_its_size_and_the_bytes_the_script_draws(self):
+        drawn = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-icon-"))
+        try:
+            shutil.copy2(SOURCE_DIR / "assets/make_icon.py", drawn)
+            run([sys.executable, str(drawn / "make_icon.py")], check=True)
+            for size in ICON_SIZES:
+                installed = self.prefix / f"share/icons/hicolor/{size}x{size}/apps/{ICON}.png"
+                data = installed.read_bytes()
+                self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual(struct.unpack(">II", data[16:24]), (size, size))
+                self.assertEqual(data, (drawn / f"hicolor/{size}x{size}/{ICON}.png").read_bytes(),
+                                 f"{size}: the committed icon is not what make_icon.py draws")
+            svg = self.prefix / f"share/icons/hicolor/scalable/apps/{ICON}.svg"
+            self.assertEqual(svg.read_bytes(), (drawn / f"{ICON}.svg").read_bytes())
+            xml.dom.minidom.parse(str(svg))
+            self.assertEqual((SOURCE_DIR / "assets/vorlane.ico").read_bytes(),
+                             (drawn / "vorlane.ico").read_bytes())
+        finally:
+            shutil.rmtree(drawn)
+
+    @needs("groff")
+    def test_the_man_pages_render_without_warnings(self):
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                page = self.prefix / f"share/man/man1/{program}.1.gz"
+                source = gzip.decompress(page.read_bytes()).decode()
+                done = run(["groff", "-ww", "-man", "-Tutf8", "-z"], input=source)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                if shutil.which("man"):
+                    shown = run(["man", "--warnings", "-l", str(page)],
+                                env=dict(os.environ, MANWIDTH="80"))
+                    self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+                    text = re.sub(".\b", "", shown.stdout)  # no bold or underline
+                    headings = re.findall(r"(?m)^([A-Z][A-Z ]+)$", text)
+                    self.assertEqual(headings, ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
+                                                "FILES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"])
+
+    @needs("systemd-analyze")
+    def test_the_user_unit_verifies_and_reads_its_arguments_from_a_file(self):
+        unit = self.prefix / "lib/systemd/user/vorlane-rigctl.service"
+        lines = unit.read_text().splitlines()
+        self.assertIn("EnvironmentFile=-%E/vorlane/vorlane-rigctl.env", lines)
+        self.assertIn("WantedBy=default.target", lines)
+        exec_start = next(line for line in lines if line.startswith("ExecStart="))
+        self.assertRegex(exec_start, r"^ExecStart=/\S+/vorlane-rigctl \$VORLANE_RIGCTL_ARGS$")
+        # The unit names the configured install folder; verify it against this prefix's program.
+        scratch = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-unit-"))
+        try:
+            runtime = scratch / "runtime"
+            runtime.mkdir(mode=0o700)
+            here = scratch / "vorlane-rigctl.service"
+            here.write_text("\n".join(
+                f"ExecStart={self.prefix}/bin/vorlane-rigctl $VORLANE_RIGCTL_ARGS"
+                if line == exec_start else line for line in lines) + "\n")
+            done = run(["systemd-analyze", "--user", "verify", "--man=no", str(here)],
+                       env=dict(os.environ, XDG_RUNTIME_DIR=str(runtime)))
+            self.assertEqual((done.returncode, done.stdout + done.stderr), (0, ""))
+        finally:
+            shutil.rmtree(scratch)
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as displayfd:
+        number = displayfd.readline().strip()
+    assert number, "Xvfb gave no display"
+    return xvfb, ":" + number
+
+
+class InstalledPanel(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb, cls.display = start_xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+
+    def setUp(self):
+        self.started = []
+        self.scratch = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-installed-"))
+        self.scratch.chmod(0o755)  # for nobody to reach what lies inside
+        self.home = self.user_folder("home")
+        runtime = self.user_folder("runtime")
+        runtime.chmod(0o700)
+        self.env = {key: value for key, value in os.environ.items()
+                    if not key.startswith(("XDG_", "DBUS_", "QT_"))}
+        self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", HOME=str(self.home),
+                        XDG_RUNTIME_DIR=str(runtime))
+
+    def tearDown(self):
+        for process in reversed(self.started):
+            process.end()
+        for path in self.scratch.rglob("*"):
+            if path.is_dir() and not path.is_symlink():
+                path.chmod(0o755)
+        shutil.rmtree(self.scratch)
+
+    def user_folder(self, name):
+        """A folder the panel's user may write."""
+        folder = self.scratch / name
+        folder.mkdir()
+        if AS_ROOT:
+            shutil.chown(folder, "nobody", "nogroup")
+        return folder
+
+    def as_user(self, args):
+        return (["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + args
+                if AS_ROOT else args)
+
+    def installed(self):
+        """The panel installed into a prefix that nobody may write."""
+        prefix = self.scratch / "prefix"
+        install(prefix)
+        for path in prefix.rglob("*"):
+            path.chmod(path.stat().st_mode & ~(stat.S_IWUSR | stat.S_IWGRP | stat.S_IWOTH))
+        return prefix / "bin" / "vorlane"
+
+    def run_and_close(self, program, *args):
+        """Starts the panel, closes its window as a window manager does; its stderr lines."""
+        panel = Process(self.as_user([str(program), *args]), self.started, env=self.env)
+        deadline = time.monotonic() + TIMEOUT
+        window = None
+        while window is None and time.monotonic() < deadline:
+            found = run(["xdotool", "search", "--onlyvisible", "--name", "^Vorlanes$"],
+                        env=self.env).stdout.split()
+            window = int(found[0]) if found else None
+            self.assertIsNone(panel.popen.poll(), "vorlane ended: " + "\n".join(panel.stderr))
+            time.sleep(0.05)
+        self.assertIsNotNone(window, "no window titled Vorlanes")
+        close_window(self.display, window)
+        self.assertEqual(panel.popen.wait(timeout=TIMEOUT), 0, panel.stderr)
+        for reader in panel.readers:
+            reader.join(timeout=TIMEOUT)
+        return panel.stderr
+
+    def help_names(self, program, *args):
+        done = run(self.as_user([str(program), *args, "--help"]), env=self.env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return next(line for line in done.stdout.splitlines() if line.startswith("Settings file: "))
+
+    def test_the_installed_panel_keeps_its_position_in_the_users_config_folder(self):
+        program = self.installed()
+        config = self.home / ".config" / "vorlane" / "Vorlane.ini"
+        self.assertEqual(self.help_names(program), f"Settings file: {config}")
+        self.assertFalse((self.home / ".config").exists(), "made before the first write")
+
+        errors = self.run_and_close(program)
+        self.assertEqual([line for line in errors if "not kept" in line], [])
+        self.assertEqual(config.read_text(), "[LastData]\nFormLeft=1065\nFormTop=2430\n")
+        self.assertFalse((program.parent / "Vorlane.ini").exists())
+
+        # $XDG_CONFIG_HOME, where set, takes the place of ~/.config.
+        elsewhere = self.user_folder("xdg")
+        self.env["XDG_CONFIG_HOME"] = str(elsewhere)
+        self.run_and_close(program)
+        self.assertTrue((elsewhere / "vorlane" / "Vorlane.ini").is_file())
+
+    def test_a_copy_in_a_writable_folder_keeps_its_position_beside_itself(self):
+        folder = self.user_folder("portable")
+        shutil.copy2(self.installed(), folder / "vorlane")
+        self.assertEqual(self.help_names(folder / "vorlane"),
+                         f"Settings file: {folder / 'Vorlane.ini'}")
+        self.run_and_close(folder / "vorlane")
+        self.assertEqual((folder / "Vorlane.ini").read_text(),
+                         "[LastData]\nFormLeft=1065\nFormTop=2430\n")
+        self.assertFalse((self.home / ".config").exists())
+
+    def test_a_file_beside_the_installed_panel_is_still_used(self):
+        prefix = self.scratch / "prefix"
+        install(prefix)
+        (prefix / "bin" / "Vorlane.ini").write_text("[User]\nCallSign=BESIDE\n")
+        self.installed()
+        self.assertEqual(self.help_names(prefix / "bin" / "vorlane"),
+                         f"Settings file: {prefix / 'bin' / 'Vorlane.ini'}")
+
+    def test_a_position_that_cannot_be_written_is_said_once_and_the_file_stays(self):
+        program = self.installed()
+        folder = self.scratch / "read-only"
+        folder.mkdir()
+        ini = folder / "Vorlane.ini"
+        ini.write_text("[User]\nCallSign=RO1\n")
+        ini.chmod(0o444)
+        folder.chmod(0o555)
+        errors = self.run_and_close(program, f"--settings={ini}")
+        said = [line for line in errors if "not kept" in line]
+        self.assertEqual(said, [f"vorlane: the window's position is not kept: cannot write {ini} "
+                                "(the file is read-only); the file is left as it was"])
+        self.assertEqual(ini.read_text(), "[User]\nCallSign=RO1\n")
+        self.assertEqual(sorted(p.name for p in folder.iterdir()), ["Vorlane.ini"])
+
+
+if __name__ == "__main__":
+    unittest.main()

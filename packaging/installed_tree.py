@@ -1,0 +1,19 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The files an install puts under its prefix, for the install and package tests."""
+
+ICON = "org.vorlane.Vorlane"
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+PROGRAMS = ("vorlane", "vorlane-monitor", "vorlane-rigctl")
+
+TREE = {
+    *(f"bin/{program}" for program in PROGRAMS),
+    *(f"share/man/man1/{program}.1.gz" for program in PROGRAMS),
+    f"share/applications/{ICON}.desktop",
+    f"share/metainfo/{ICON}.metainfo.xml",
+    f"share/icons/hicolor/scalable/apps/{ICON}.svg",
+    *(f"share/icons/hicolor/{n}x{n}/apps/{ICON}.png" for n in ICON_SIZES),
+    "lib/systemd/user/vorlane-rigctl.service",
+    "share/doc/vorlane/README.md",
+    "share/doc/vorlane/copyright",
+    "share/doc/vorlane/changelog.Debian.gz",
+}

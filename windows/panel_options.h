@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vorlane.exe's command line: --help and --version, GNU style, as on Linux. The settings file
+// is always the Vorlane.ini beside the program, so --settings has no place here.
+//
+// A window program has no console of its own: the answer goes to standard output or standard
+// error where the program was given one (redirected to a file or a pipe), else to the console
+// of the program that started it (cmd.exe, PowerShell), else into a message box.
+#pragma once
+
+#include <optional>
+
+namespace vorlane::win32 {
+
+// The status to end with when the command line has been answered; nothing to open the window.
+std::optional<int> AnswerCommandLine(int argc, char* argv[]);
+
+}  // namespace vorlane::win32
