@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <cmath>
 #include <iostream>
@@ -44,6 +45,21 @@ constexpr bool ContainersComeFirst() {
     return true;
 }
 static_assert(ContainersComeFirst());
+
+int QtKey(ShortcutKey key) {
+    using enum ShortcutKey;
+    const int n = static_cast<int>(key);
+    if (key <= Digit9) return Qt::Key_1 + n - static_cast<int>(Digit1);
+    if (key >= F5) return Qt::Key_F5 + n - static_cast<int>(F5);
+    switch (key) {
+        case C: return Qt::Key_C;
+        case S: return Qt::Key_S;
+        case R: return Qt::Key_R;
+        case PageUp: return Qt::Key_PageUp;
+        case PageDown: return Qt::Key_PageDown;
+        default: return 0;
+    }
+}
 
 PixelRect ToPixelRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -84,6 +100,15 @@ QtPanel::QtPanel() : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPe
     }
     for (const AccessibleName& accessible : kAccessibleNames) {
         Control(accessible.id)->setAccessibleName(QString::fromLatin1(accessible.name));
+    }
+    for (const ControlHelp& help : kControlHelp) {
+        const QString tooltip = ToQString(Tooltip(help));
+        Control(help.id)->setToolTip(tooltip);
+        Control(help.id)->setAccessibleDescription(tooltip);
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKey(QKeySequence(QtKey(help.key)));
+        shortcut->setObjectName(ToQString(Spec(help.id).name) + QStringLiteral("Shortcut"));
+        connect(shortcut, &QShortcut::activated, this, [this, id = help.id] { Press(id); });
     }
     for (ControlId id : kInitiallyChosen) Option(id)->setChecked(true);
 
@@ -135,9 +160,18 @@ void QtPanel::Attach(VorlaneForm& form) {
         auto* button = qobject_cast<QAbstractButton*>(Control(spec.id));
         if (button == nullptr) continue;  // labels and frames do nothing
         // clicked, not toggled: a choice set from code must not run the option's handler.
-        connect(button, &QAbstractButton::clicked, this,
-                [this, id = spec.id] { form_->Click(id); });
+        connect(button, &QAbstractButton::clicked, this, [this, id = spec.id] {
+            form_->Click(id);
+            if (after_handler_) after_handler_();
+        });
     }
+}
+
+bool QtPanel::Press(ControlId id) {
+    auto* button = qobject_cast<QAbstractButton*>(Control(id));
+    if (button == nullptr || button->isHidden()) return false;
+    button->click();
+    return true;
 }
 
 QAbstractButton* QtPanel::Option(ControlId id) const {
@@ -204,6 +238,7 @@ void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
 }
 
 void QtPanel::closeEvent(QCloseEvent* event) {
+    closed_ = true;
     if (form_ != nullptr) form_->Close();
     event->accept();
 }

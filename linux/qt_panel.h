@@ -3,12 +3,15 @@
 // Responsibilities: makes the 22 controls from kControls (kind, name, caption, container,
 // place, size, tab order) at the screen's logical DPI, keeps one exclusive group per frame,
 // and forwards every click of a button or option to VorlaneForm::Click, and the window's
-// closing to VorlaneForm::Close. Implements FormToolkit, the only way the form reaches it.
-// Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
+// closing to VorlaneForm::Close. Each button and option has its shortcut key, working wherever
+// the focus is in the window, and its tooltip, also its accessible description. Implements
+// FormToolkit, the only way the form reaches it. Collaborations: the form (panel/form.h) and
+// nothing else; it knows no handler by name.
 #pragma once
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "panel/form.h"
@@ -30,6 +33,16 @@ class QtPanel final : public QWidget, public FormToolkit {
 
     // Clicks and the window's closing go to `form` from now on.
     void Attach(VorlaneForm& form);
+
+    // Runs after every click handler, once its commands are posted.
+    void AfterEveryHandler(std::function<void()> callback) { after_handler_ = std::move(callback); }
+
+    // What a click on a button or option does, through the toolkit's own click: an option is
+    // chosen first, then the form runs the handler. A shortcut and a script press this way.
+    // False, doing nothing, for a label, a frame or a hidden arrow.
+    bool Press(ControlId id);
+
+    bool Closed() const { return closed_; }  // the window has closed; no handler runs any more
 
     // Before the window is first shown: a saved position that would leave the title bar on no
     // screen becomes the nearest one where the whole window is on a screen.
@@ -62,6 +75,8 @@ class QtPanel final : public QWidget, public FormToolkit {
     std::array<QWidget*, kControls.size()> controls_{};
     std::array<QButtonGroup*, kControls.size()> groups_{};  // by frame
     VorlaneForm* form_ = nullptr;
+    std::function<void()> after_handler_;
+    bool closed_ = false;
     WindowCoordinate left_;
     WindowCoordinate top_;
 };
