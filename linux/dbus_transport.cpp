@@ -51,13 +51,18 @@ void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
 }
 
 // The bus socket was full: write what it takes now, without waiting, and come back for the
-// rest. Messages to the panel (the bus's greeting, anyone's calls) are read and dropped.
+// rest. Messages to the panel (the bus's greeting, anyone's calls) are read and dropped, unless
+// the panel's service dispatches them.
 void DBusTransport::WriteQueued() {
     if (!dbus_connection_read_write(bus_, 0)) {
         write_later_.stop();  // the bus has gone
         return;
     }
-    while (DBusMessage* incoming = dbus_connection_pop_message(bus_)) dbus_message_unref(incoming);
+    while (!incoming_dispatched_) {
+        DBusMessage* incoming = dbus_connection_pop_message(bus_);
+        if (incoming == nullptr) break;
+        dbus_message_unref(incoming);
+    }
     if (!dbus_connection_has_messages_to_send(bus_)) write_later_.stop();
 }
 

@@ -27,10 +27,16 @@ class DBusTransport final : public Transport {
     void Post(std::int32_t command_code, std::int32_t value) override;
     bool Connected() const { return bus_ != nullptr; }
 
+    // The connection, for the panel's service to answer calls on (nullptr without a bus).
+    DBusConnection* Connection() const { return bus_; }
+    // From now on messages to the panel stay on the connection, for the service to dispatch.
+    void LeaveIncomingToDispatch() { incoming_dispatched_ = true; }
+
   private:
     void WriteQueued();
 
     DBusConnection* bus_ = nullptr;
+    bool incoming_dispatched_ = false;
     QTimer write_later_;
 };
 
