@@ -3,6 +3,7 @@
 
 #include "linux/dbus_transport.h"
 #include "linux/qt_panel.h"
+#include "linux/qt_panel_service.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -15,6 +16,8 @@ int main(int argc, char* argv[]) {
 
     form.Open();
     if (form.Ended()) return vorlane::kRunTimeErrorStatus;  // the report is shown; no shutdown
+    // Scripts reach the panel once start-up has run, on the connection of its commands.
+    vorlane::QtPanelService service(transport, panel, form);
     panel.KeepTitleBarOnScreen();
     panel.show();
     return QApplication::exec();
