@@ -125,7 +125,8 @@ enum class ShortcutKey {
 std::string_view KeyLabel(ShortcutKey key);
 
 // One row a pressable control: its shortcut, and its tooltip (the same text is its accessible
-// description) in two parts, "what (key): does".
+// description) in two parts, "what (key): does", at most 79 characters in all, so that every
+// reader of a tooltip's text gets it whole.
 struct ControlHelp {
     ControlId id;
     ShortcutKey key;
@@ -148,13 +149,13 @@ inline constexpr std::array<ControlHelp, 18> kControlHelp = {{
     {Meter20,      Digit5,   "20 metre band",            kBand},
     {Meter30,      Digit6,   "30 metre band",            "chooses CW and tunes the receiver to the band's CW preset"},
     {Meter40,      Digit7,   "40 metre band",            kBand},
-    {Meter60,      Digit8,   "60 metre band",            "tunes the receiver to the band's USB preset, whatever the mode"},
+    {Meter60,      Digit8,   "60 metre band",            "tunes the receiver to the band's USB preset in every mode"},
     {Meter80,      Digit9,   "80 metre band",            kBand},
     {ModeCW,       C,        "CW",                       "tunes the receiver to the band's CW preset"},
     {ModeSSB,      S,        "SSB",                      "tunes the receiver to the band's single sideband preset"},
     {ModeRTTY,     R,        "RTTY",                     "tunes the receiver to the band's RTTY preset"},
-    {Up,           PageUp,   "Frequency window up",      "slides the receiver's window up the band by the arrow step"},
-    {Down,         PageDown, "Frequency window down",    "slides the receiver's window down the band by the arrow step"},
+    {Up,           PageUp,   "Frequency window up",      "slides the receiver's window up the band"},
+    {Down,         PageDown, "Frequency window down",    "slides the receiver's window down the band"},
     {RFGainPlus10, F5,       "RF gain +10 dB",           kGain},
     {RFGainPlus0,  F6,       "RF gain +0 dB",            kGain},
     {RFGainMin10,  F7,       "RF gain -10 dB",           kGain},
