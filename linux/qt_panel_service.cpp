@@ -1,6 +1,7 @@
 #include "linux/qt_panel_service.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QLabel>
 
 namespace vorlane {
@@ -15,31 +16,27 @@ QtPanelService::QtPanelService(DBusTransport& transport, QtPanel& panel, const V
     writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
     writable_->setEnabled(false);
     connect(writable_.get(), &QSocketNotifier::activated, this, [this] { ReadAndDispatch(); });
-    // Messages read elsewhere (while the transport writes, say) are dispatched all the same.
-    dbus_connection_set_dispatch_status_function(bus_, &QtPanelService::OnDispatchStatus, this,
-                                                 nullptr);
+    // Messages that libdbus read elsewhere (while the transport wrote out its queue, say) wait
+    // in its queue, with nothing left on the socket to wake the loop: they are dispatched
+    // before the loop next sleeps.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] {
+                if (dbus_connection_get_dispatch_status(bus_) == DBUS_DISPATCH_DATA_REMAINS) {
+                    Dispatch();
+                }
+            });
     service_ = std::make_unique<PanelService>(bus_, static_cast<ScriptedPanel&>(*this));
     panel_.AfterEveryHandler([this] {
         service_->HandlerRan();
         WatchWrites();
     });
     WatchWrites();
-    OnDispatchStatus(bus_, dbus_connection_get_dispatch_status(bus_), this);
 }
 
 QtPanelService::~QtPanelService() {
     if (!service_) return;
     panel_.AfterEveryHandler(nullptr);
-    dbus_connection_set_dispatch_status_function(bus_, nullptr, nullptr, nullptr);
     service_.reset();
-}
-
-void QtPanelService::OnDispatchStatus(DBusConnection*, DBusDispatchStatus status, void* self) {
-    auto* loop = static_cast<QtPanelService*>(self);
-    if (status != DBUS_DISPATCH_DATA_REMAINS || loop->dispatch_queued_) return;
-    loop->dispatch_queued_ = true;
-    QMetaObject::invokeMethod(
-        loop, [loop] { loop->Dispatch(); }, Qt::QueuedConnection);
 }
 
 void QtPanelService::ReadAndDispatch() {
@@ -54,7 +51,6 @@ void QtPanelService::ReadAndDispatch() {
 // libdbus dispatches one message at a time and must not be entered again: a message that
 // arrives during a handler's own event loop (a run-time error's report) waits for this loop.
 void QtPanelService::Dispatch() {
-    dispatch_queued_ = false;
     if (dispatching_) return;
     dispatching_ = true;
     while (dbus_connection_dispatch(bus_) == DBUS_DISPATCH_DATA_REMAINS) {

@@ -29,7 +29,6 @@ class QtPanelService final : public QObject, private ScriptedPanel {
     PressOutcome Press(ControlId id) override;
     PanelProperties Properties() override;
 
-    static void OnDispatchStatus(DBusConnection* bus, DBusDispatchStatus status, void* self);
     void Dispatch();
     void ReadAndDispatch();
     void WatchWrites();
@@ -42,7 +41,6 @@ class QtPanelService final : public QObject, private ScriptedPanel {
     std::unique_ptr<QSocketNotifier> writable_;
     std::unique_ptr<PanelService> service_;
     bool dispatching_ = false;
-    bool dispatch_queued_ = false;
 };
 
 }  // namespace vorlane
