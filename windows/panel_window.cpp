@@ -59,6 +59,9 @@ WORD VirtualKey(ShortcutKey key) {
 
 PixelRect ToPixelRect(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
+// Whether the control itself is shown (an arrow hides at its band edge), whatever the window.
+bool Shown(HWND control) { return (GetWindowLongPtrA(control, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 bool IsOption(ControlId id) { return Spec(id).kind == ControlKind::OptionButton; }
 
 bool SameGroup(ControlId a, ControlId b) {
@@ -164,7 +167,9 @@ LRESULT PanelWindow::OnCommand(WORD window_id, WORD notification, LPARAM control
         PressByShortcut(*id);
         return 0;
     }
-    if (notification == BN_CLICKED && id && reinterpret_cast<HWND>(control) == Control(*id)) {
+    // A hidden arrow takes no click, not even a BM_CLICK from a script.
+    if (notification == BN_CLICKED && id && reinterpret_cast<HWND>(control) == Control(*id) &&
+        Shown(Control(*id))) {
         if (IsOption(*id)) GiveTabStopToChoice(*id);
         form_.Click(*id);
     }
@@ -256,7 +261,7 @@ void PanelWindow::CreateTooltips() {
 // clicked, as no mouse can click it.
 void PanelWindow::PressByShortcut(ControlId id) {
     HWND control = Control(id);
-    if (!IsWindowVisible(control)) return;
+    if (!Shown(control)) return;
     HWND focus = GetFocus();
     SendMessageA(control, BM_CLICK, 0, 0);
     if (focus && GetFocus() != focus && IsWindowVisible(focus)) SetFocus(focus);

@@ -289,6 +289,10 @@ TEST(PanelWindow, AHiddenArrowCannotBeClicked) {
     TheReceiver().Take();
     EXPECT_FALSE(panel.Click(Up));
     EXPECT_FALSE(panel.Click(Down));
+    // A script's BM_CLICK straight to a hidden arrow runs nothing either.
+    SendMessageA(panel.Control(Up), BM_CLICK, 0, 0);
+    SendMessageA(panel.Control(Down), BM_CLICK, 0, 0);
+    EXPECT_EQ(TheReceiver().Take(), Commands{});
     EXPECT_TRUE(panel.Click(Meter20));
     EXPECT_EQ(TheReceiver().Take(), Gain(0) + TuneSet(14075000, 150000, 5))
         << "CW, chosen by 30 m, stays chosen";
