@@ -14,6 +14,8 @@
 #include "windows/resources.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
+#include <initguid.h>  // the accessibility GUIDs defined here, not looked for in a library
+#include <oleacc.h>
 
 namespace vorlane::win32 {
 
@@ -244,6 +246,12 @@ void PanelWindow::CreateTooltips() {
     if (tooltips_ == nullptr) return;  // the panel works without them
     // Long tips wrap, at about twice the window's width.
     SendMessageA(tooltips_, TTM_SETMAXTIPWIDTH, 0, Pixels(2 * kWindow.client_width_twips));
+    // The same text is each control's accessible description, for screen readers.
+    IAccPropServices* accessibility = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&accessibility)))) {
+        accessibility = nullptr;
+    }
     for (const ControlHelp& help : kControlHelp) {
         std::string text = Tooltip(help);
         TTTOOLINFOA tool{};
@@ -253,7 +261,14 @@ void PanelWindow::CreateTooltips() {
         tool.uId = reinterpret_cast<UINT_PTR>(Control(help.id));
         tool.lpszText = text.data();  // the control keeps a copy
         SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        if (accessibility) {
+            const std::wstring description(text.begin(), text.end());  // the texts are ASCII
+            accessibility->SetHwndPropStr(Control(help.id), static_cast<DWORD>(OBJID_CLIENT),
+                                          CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                                          description.c_str());
+        }
     }
+    if (accessibility) accessibility->Release();
 }
 
 // A shortcut clicks its control with the window system's own click, so an option is chosen as
