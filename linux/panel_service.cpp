@@ -178,8 +178,8 @@ PanelService::PanelService(DBusConnection* bus, ScriptedPanel& panel)
         nullptr, &PanelService::OnMessage, nullptr, nullptr, nullptr, nullptr};
     static const DBusObjectPathVTable parents = {
         nullptr, &PanelService::OnParent, nullptr, nullptr, nullptr, nullptr};
-    registered_ = dbus_connection_register_object_path(bus_, kPanelPath, &object, this) &&
-                  dbus_connection_register_fallback(bus_, "/", &parents, this);
+    object_registered_ = dbus_connection_register_object_path(bus_, kPanelPath, &object, this);
+    parents_registered_ = dbus_connection_register_fallback(bus_, "/", &parents, this);
 
     DBusMessage* request = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
                                                         DBUS_INTERFACE_DBUS, "RequestName");
@@ -201,10 +201,8 @@ PanelService::~PanelService() {
         dbus_pending_call_cancel(name_request_);
         dbus_pending_call_unref(name_request_);
     }
-    if (registered_) {
-        dbus_connection_unregister_object_path(bus_, kPanelPath);
-        dbus_connection_unregister_object_path(bus_, "/");
-    }
+    if (object_registered_) dbus_connection_unregister_object_path(bus_, kPanelPath);
+    if (parents_registered_) dbus_connection_unregister_object_path(bus_, "/");
 }
 
 void PanelService::OnNameReply(DBusPendingCall* pending, void* self) {

@@ -78,7 +78,8 @@ class PanelService {
     ScriptedPanel& panel_;
     PanelProperties shown_;  // as the last PropertiesChanged (or the start) told it
     DBusPendingCall* name_request_ = nullptr;  // until the bus answers RequestName
-    bool registered_ = false;
+    bool object_registered_ = false;
+    bool parents_registered_ = false;
 };
 
 // The XML of the object's interfaces, as Introspect answers it.
