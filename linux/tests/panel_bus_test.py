@@ -114,9 +114,11 @@ class PanelBus(unittest.TestCase):
         self.assertTrue(ready and ready[0].startswith("listening"), ready)
         return monitor
 
-    def vorlane(self, folder="panel"):
-        """A panel started from a folder of its own, once its start-up commands are out."""
+    def vorlane(self, folder="panel", ini=None):
+        """A panel started from a folder of its own, with ini (bytes) as its Vorlane.ini."""
         (self.dir / folder).mkdir()
+        if ini is not None:
+            (self.dir / folder / "Vorlane.ini").write_bytes(ini)
         program = self.dir / folder / "vorlane"
         shutil.copy2(BIN_DIR / "vorlane", program)
         return Process([str(program)], self.started, env=self.env)
@@ -289,6 +291,15 @@ class PanelBus(unittest.TestCase):
                          "({'Band': <20>, 'CenterHz': <14225000>, 'SpanHz': <150000>, "
                          "'ScrollHz': <50000>, 'Mode': <'SSB'>, 'Gain': <'+0 dB'>, "
                          "'UpVisible': <true>, 'DownVisible': <true>, 'CallSign': <'QZ9X'>},)")
+
+    def test_a_call_sign_of_any_bytes_reads_as_text(self):
+        panel = self.vorlane(ini=b"[User]\nCallSign=F\xe9\x01<X>\n")
+        self.wait_for_name(panel)
+        got = gdbus_call("org.freedesktop.DBus.Properties.Get", INTERFACE, "CallSign")
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(got.stdout.strip(), "(<'F\ufffd\\u0001<X>'>,)")
+        self.assertEqual(press("40M").returncode, 0)
+        self.assertTrue(panel.alive())
 
     def test_two_panels_at_once(self):
         commands = self.monitor()
