@@ -81,17 +81,23 @@ void DBusTransport::Send(Command command) {
 }
 
 // The bus socket was full: write what it takes now, without waiting, and come back for the
-// rest. Messages to the panel (the bus's greeting, anyone's calls) are read and dropped.
+// rest. Messages to the panel (the bus's greeting, anyone's calls) are read and dropped, unless
+// the panel's service dispatches them.
 void DBusTransport::WriteQueued() {
     if (!dbus_connection_read_write(bus_, 0)) {
         Gone();
         return;
     }
-    while (DBusMessage* incoming = dbus_connection_pop_message(bus_)) dbus_message_unref(incoming);
+    while (!incoming_dispatched_) {
+        DBusMessage* incoming = dbus_connection_pop_message(bus_);
+        if (incoming == nullptr) break;
+        dbus_message_unref(incoming);
+    }
     if (HandOver()) write_later_.stop();
 }
 
 // At closing: what is left may take the bus up to the bound, and the panel ends either way.
+// Calls that come in now find no panel to answer them.
 void DBusTransport::WriteRestWithinBound() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + kBusAnswerBound;

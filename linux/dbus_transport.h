@@ -37,6 +37,11 @@ class DBusTransport final : public Transport {
     void Post(std::int32_t command_code, std::int32_t value) override;
     bool Connected() const { return bus_ != nullptr; }
 
+    // The connection, for the panel's service to answer calls on (nullptr without a bus).
+    DBusConnection* Connection() const { return bus_; }
+    // From now on messages to the panel stay on the connection, for the service to dispatch.
+    void LeaveIncomingToDispatch() { incoming_dispatched_ = true; }
+
   private:
     struct Command {
         std::int32_t code;
@@ -53,6 +58,7 @@ class DBusTransport final : public Transport {
     bool gone_ = false;
     std::deque<Command> waiting_;  // not yet handed to libdbus, oldest first
     std::size_t dropped_ = 0;      // since the bus last took everything
+    bool incoming_dispatched_ = false;
     QTimer write_later_;
 };
 

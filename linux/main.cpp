@@ -7,6 +7,7 @@
 #include "linux/panel_options.h"
 #include "linux/qt_panel.h"
 #include "linux/session_bus.h"
+#include "linux/qt_panel_service.h"
 
 int main(int argc, char* argv[]) {
     vorlane::CatchEndSignals();  // from the first moment: a signal must not lose the position
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
 
     form.Open();
     if (form.Ended()) return vorlane::kRunTimeErrorStatus;  // the report is shown; no shutdown
+    // Scripts reach the panel once start-up has run, on the connection of its commands.
+    vorlane::QtPanelService service(transport, panel, form);
     panel.KeepTitleBarOnScreen();
     panel.show();
     const int status = QApplication::exec();

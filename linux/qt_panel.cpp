@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QStyle>
 #include <cmath>
 #include <iostream>
@@ -45,6 +46,21 @@ constexpr bool ContainersComeFirst() {
     return true;
 }
 static_assert(ContainersComeFirst());
+
+int QtKey(ShortcutKey key) {
+    using enum ShortcutKey;
+    const int n = static_cast<int>(key);
+    if (key <= Digit9) return Qt::Key_1 + n - static_cast<int>(Digit1);
+    if (key >= F5) return Qt::Key_F5 + n - static_cast<int>(F5);
+    switch (key) {
+        case C: return Qt::Key_C;
+        case S: return Qt::Key_S;
+        case R: return Qt::Key_R;
+        case PageUp: return Qt::Key_PageUp;
+        case PageDown: return Qt::Key_PageDown;
+        default: return 0;
+    }
+}
 
 PixelRect ToPixelRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -85,6 +101,15 @@ QtPanel::QtPanel() : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPe
     }
     for (const AccessibleName& accessible : kAccessibleNames) {
         Control(accessible.id)->setAccessibleName(QString::fromLatin1(accessible.name));
+    }
+    for (const ControlHelp& help : kControlHelp) {
+        const QString tooltip = ToQString(Tooltip(help));
+        Control(help.id)->setToolTip(tooltip);
+        Control(help.id)->setAccessibleDescription(tooltip);
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKey(QKeySequence(QtKey(help.key)));
+        shortcut->setObjectName(ToQString(Spec(help.id).name) + QStringLiteral("Shortcut"));
+        connect(shortcut, &QShortcut::activated, this, [this, id = help.id] { Press(id); });
     }
     for (ControlId id : kInitiallyChosen) Option(id)->setChecked(true);
 
@@ -136,8 +161,10 @@ void QtPanel::Attach(VorlaneForm& form) {
         auto* button = qobject_cast<QAbstractButton*>(Control(spec.id));
         if (button == nullptr) continue;  // labels and frames do nothing
         // clicked, not toggled: a choice set from code must not run the option's handler.
-        connect(button, &QAbstractButton::clicked, this,
-                [this, id = spec.id] { form_->Click(id); });
+        connect(button, &QAbstractButton::clicked, this, [this, id = spec.id] {
+            form_->Click(id);
+            if (after_handler_) after_handler_();
+        });
     }
     // Logging out: the session manager asks every program to keep its data now, and may end it
     // without a close afterwards. The position is written then; a close that follows (the
@@ -156,6 +183,13 @@ void QtPanel::End() {
         return;
     }
     close();
+}
+
+bool QtPanel::Press(ControlId id) {
+    auto* button = qobject_cast<QAbstractButton*>(Control(id));
+    if (button == nullptr || button->isHidden()) return false;
+    button->click();
+    return true;
 }
 
 QAbstractButton* QtPanel::Option(ControlId id) const {

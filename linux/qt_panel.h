@@ -4,13 +4,15 @@
 // place, size, tab order) at the screen's logical DPI, keeps one exclusive group per frame,
 // and forwards every click of a button or option to VorlaneForm::Click, and the window's
 // closing to VorlaneForm::Close, once, however the panel ends: the user's close, a signal
-// (End), the session manager's logout or the application quitting. Implements FormToolkit,
-// the only way the form reaches it.
+// (End), the session manager's logout or the application quitting. Each button and option has
+// its shortcut key, working wherever the focus is in the window, and its tooltip, also its
+// accessible description. Implements FormToolkit, the only way the form reaches it.
 // Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
 #pragma once
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "panel/form.h"
@@ -36,6 +38,16 @@ class QtPanel final : public QWidget, public FormToolkit {
     // Ends the panel as the user's close does. While the report of a run-time error is up, it
     // ends the program at once, as dismissing the report does, without shutdown.
     void End();
+
+    // Runs after every click handler, once its commands are posted.
+    void AfterEveryHandler(std::function<void()> callback) { after_handler_ = std::move(callback); }
+
+    // What a click on a button or option does, through the toolkit's own click: an option is
+    // chosen first, then the form runs the handler. A shortcut and a script press this way.
+    // False, doing nothing, for a label, a frame or a hidden arrow.
+    bool Press(ControlId id);
+
+    bool Closed() const { return shut_down_; }  // shutdown has run; no handler runs any more
 
     // Before the window is first shown: a saved position that would leave the title bar on no
     // screen becomes the nearest one where the whole window is on a screen.
@@ -70,6 +82,7 @@ class QtPanel final : public QWidget, public FormToolkit {
     std::array<QButtonGroup*, kControls.size()> groups_{};  // by frame
     VorlaneForm* form_ = nullptr;
     bool shut_down_ = false;
+    std::function<void()> after_handler_;
     WindowCoordinate left_;
     WindowCoordinate top_;
 };

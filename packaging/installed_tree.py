@@ -12,6 +12,7 @@ TREE = {
     f"share/metainfo/{ICON}.metainfo.xml",
     f"share/icons/hicolor/scalable/apps/{ICON}.svg",
     *(f"share/icons/hicolor/{n}x{n}/apps/{ICON}.png" for n in ICON_SIZES),
+    "share/dbus-1/interfaces/org.vorlane.Panel1.xml",
     "lib/systemd/user/vorlane-rigctl.service",
     "share/doc/vorlane/README.md",
     "share/doc/vorlane/copyright",

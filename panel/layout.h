@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vorlane {
@@ -108,6 +109,72 @@ constexpr TwipsPoint PlaceOnWindow(const ControlSpec& control) {
     const ControlSpec& frame = Spec(*control.container);
     return {frame.left_twips + control.left_twips, frame.top_twips + control.top_twips};
 }
+
+// The keys that press a control wherever the focus is in the window: a digit or a letter is
+// that key, unshifted; the rest are named keys.
+// clang-format off
+enum class ShortcutKey {
+    Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+    C, S, R,
+    PageUp, PageDown,
+    F5, F6, F7, F8,
+};
+// clang-format on
+
+// How the key reads in a tooltip and in the README's table ("7", "Page Up", "F5").
+std::string_view KeyLabel(ShortcutKey key);
+
+// One row a pressable control: its shortcut, and its tooltip (the same text is its accessible
+// description) in two parts, "what (key): does", at most 79 characters in all, so that every
+// reader of a tooltip's text gets it whole.
+struct ControlHelp {
+    ControlId id;
+    ShortcutKey key;
+    std::string_view what;
+    std::string_view does;
+};
+
+namespace help_table {
+using enum ControlId;
+using enum ShortcutKey;
+// clang-format off
+inline constexpr std::string_view kBand = "tunes the receiver to the band, with the chosen mode's preset";
+inline constexpr std::string_view kGain = "sets the receiver's RF gain";
+inline constexpr std::array<ControlHelp, 18> kControlHelp = {{
+    // id          key       what                        does
+    {Meter10,      Digit1,   "10 metre band",            kBand},
+    {Meter12,      Digit2,   "12 metre band",            kBand},
+    {Meter15,      Digit3,   "15 metre band",            kBand},
+    {Meter17,      Digit4,   "17 metre band",            kBand},
+    {Meter20,      Digit5,   "20 metre band",            kBand},
+    {Meter30,      Digit6,   "30 metre band",            "chooses CW and tunes the receiver to the band's CW preset"},
+    {Meter40,      Digit7,   "40 metre band",            kBand},
+    {Meter60,      Digit8,   "60 metre band",            "tunes the receiver to the band's USB preset in every mode"},
+    {Meter80,      Digit9,   "80 metre band",            kBand},
+    {ModeCW,       C,        "CW",                       "tunes the receiver to the band's CW preset, if it has one"},
+    {ModeSSB,      S,        "SSB",                      "tunes the receiver to the band's SSB preset, if it has one"},
+    {ModeRTTY,     R,        "RTTY",                     "tunes the receiver to the band's RTTY preset, if it has one"},
+    {Up,           PageUp,   "Frequency window up",      "slides the receiver's window up the band"},
+    {Down,         PageDown, "Frequency window down",    "slides the receiver's window down the band"},
+    {RFGainPlus10, F5,       "RF gain +10 dB",           kGain},
+    {RFGainPlus0,  F6,       "RF gain +0 dB",            kGain},
+    {RFGainMin10,  F7,       "RF gain -10 dB",           kGain},
+    {RFGainMin20,  F8,       "RF gain -20 dB",           kGain},
+}};
+// clang-format on
+}  // namespace help_table
+
+using help_table::kControlHelp;
+
+// The row of a button or option; nullptr for a label or a frame.
+const ControlHelp* HelpFor(ControlId id);
+
+// "40 metre band (7): tunes the receiver to the band, with the chosen mode's preset".
+std::string Tooltip(const ControlHelp& help);
+
+// The control that a script names by its name in the layout table ("Meter40") or by its
+// caption ("40M"); nullptr when no control has that name or caption. Names are tried first.
+const ControlSpec* FindControl(std::string_view name_or_caption);
 
 // The controls in the order of their tab index.
 std::array<ControlId, kControls.size()> TabOrder();

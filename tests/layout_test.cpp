@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <string>
 
 #include "panel/layout.h"
 
@@ -34,6 +36,68 @@ TEST(Layout, TabOrderStartsOnTwentyMetres) {
     EXPECT_EQ(Spec(kInitialFocus).caption, "20M");
     for (std::size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(Spec(order[i]).tab_index, static_cast<int>(i));
+}
+
+// A script names a control by its name in the table or by its caption.
+TEST(Layout, FindControlByNameOrCaption) {
+    struct Case {
+        std::string_view asked;
+        std::optional<ControlId> found;
+    };
+    const Case cases[] = {
+        {"Meter40", ControlId::Meter40},
+        {"40M", ControlId::Meter40},
+        {"80 M", ControlId::Meter80},
+        {">", ControlId::Up},
+        {"<", ControlId::Down},
+        {"Up", ControlId::Up},
+        {"RTTY", ControlId::ModeRTTY},
+        {"ModeRTTY", ControlId::ModeRTTY},
+        {"-10 dB", ControlId::RFGainMin10},
+        {"RFGainMin10", ControlId::RFGainMin10},
+        {"RF Gain", ControlId::RFGain},
+        {"Mode", ControlId::ModeFrame},
+        {"V1.2", ControlId::Version},
+        {"Label1", ControlId::Label1},
+        {"80M", std::nullopt},
+        {"meter40", std::nullopt},
+        {"40m", std::nullopt},
+        {"", std::nullopt},
+        {" 40M", std::nullopt},
+        {"-10dB", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.asked));
+        const ControlSpec* found = FindControl(c.asked);
+        ASSERT_EQ(found != nullptr, c.found.has_value());
+        if (found) {
+            EXPECT_EQ(found->id, *c.found);
+        }
+    }
+    // No caption is another control's name, so either way of naming finds one control.
+    for (const ControlSpec& c : kControls) {
+        const ControlSpec* by_caption = FindControl(c.caption);
+        ASSERT_NE(by_caption, nullptr);
+        EXPECT_EQ(by_caption->id, c.id) << c.caption;
+    }
+}
+
+TEST(Layout, EveryButtonAndOptionHasAShortcutAndATooltip) {
+    EXPECT_EQ(Tooltip(*HelpFor(ControlId::Meter40)),
+              "40 metre band (7): tunes the receiver to the band, with the chosen mode's preset");
+    EXPECT_EQ(Tooltip(*HelpFor(ControlId::Up)).substr(0, 31), "Frequency window up (Page Up): ");
+    EXPECT_EQ(Tooltip(*HelpFor(ControlId::RFGainMin20)).substr(0, 21), "RF gain -20 dB (F8): ");
+    for (ControlId none :
+         {ControlId::ModeFrame, ControlId::RFGain, ControlId::Version, ControlId::Label1}) {
+        EXPECT_EQ(HelpFor(none), nullptr);
+    }
+    // The digits run down the band column, 10M to 80 M.
+    const ControlId bands[] = {ControlId::Meter10, ControlId::Meter12, ControlId::Meter15,
+                               ControlId::Meter17, ControlId::Meter20, ControlId::Meter30,
+                               ControlId::Meter40, ControlId::Meter60, ControlId::Meter80};
+    for (std::size_t i = 0; i < std::size(bands); ++i) {
+        EXPECT_EQ(KeyLabel(HelpFor(bands[i])->key), std::to_string(i + 1));
+    }
 }
 
 TEST(Layout, TwipsToPixels) {

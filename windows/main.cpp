@@ -7,6 +7,7 @@
 #include "windows/win32.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
+#include <objbase.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     if (const auto status = vorlane::win32::AnswerCommandLine(__argc, __argv)) return *status;
@@ -14,9 +15,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     // The themed buttons of the manifest's common controls live in comctl32.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    // COM, for the controls' accessible descriptions; the panel runs without it.
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
     vorlane::win32::WindowMessageTransport transport;
     vorlane::win32::PanelWindow window(instance, transport);
-    if (!window.Create()) return 1;
-    return window.Run(show_command);
+    const int status = window.Create() ? window.Run(show_command) : 1;
+    if (com) CoUninitialize();
+    return status;
 }

@@ -13,6 +13,10 @@
 #include "windows/platform_profile.h"
 #include "windows/resources.h"
 
+#include <commctrl.h>  // after <windows.h>, which it needs
+#include <initguid.h>  // the accessibility GUIDs defined here, not looked for in a library
+#include <oleacc.h>
+
 namespace vorlane::win32 {
 
 namespace {
@@ -37,7 +41,28 @@ constexpr KindStyle StyleOf(ControlKind kind) {
     return {"STATIC", 0};
 }
 
+// The notification code of a WM_COMMAND that an accelerator sent.
+constexpr WORD kFromAccelerator = 1;
+
+WORD VirtualKey(ShortcutKey key) {
+    using enum ShortcutKey;
+    const int n = static_cast<int>(key);
+    if (key <= Digit9) return static_cast<WORD>('1' + n - static_cast<int>(Digit1));
+    if (key >= F5) return static_cast<WORD>(VK_F5 + n - static_cast<int>(F5));
+    switch (key) {
+        case C: return 'C';
+        case S: return 'S';
+        case R: return 'R';
+        case PageUp: return VK_PRIOR;
+        case PageDown: return VK_NEXT;
+        default: return 0;
+    }
+}
+
 PixelRect ToPixelRect(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+// Whether the control itself is shown (an arrow hides at its band edge), whatever the window.
+bool Shown(HWND control) { return (GetWindowLongPtrA(control, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 bool IsOption(ControlId id) { return Spec(id).kind == ControlKind::OptionButton; }
 
@@ -82,6 +107,7 @@ PanelWindow::PanelWindow(HINSTANCE instance, Transport& transport)
 
 PanelWindow::~PanelWindow() {
     if (font_) DeleteObject(font_);
+    if (shortcuts_) DestroyAcceleratorTable(shortcuts_);
 }
 
 bool PanelWindow::Create() {
@@ -107,6 +133,8 @@ int PanelWindow::Run(int show_command) {
 
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        // The shortcuts first, whichever control has the focus.
+        if (shortcuts_ && TranslateAcceleratorA(Handle(), shortcuts_, &message)) continue;
         if (IsDialogMessageA(Handle(), &message)) continue;  // Tab, arrows, space
         TranslateMessage(&message);
         DispatchMessageA(&message);
@@ -133,13 +161,21 @@ LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 LRESULT PanelWindow::OnCreate() {
     dpi_ = GetDpiForWindow(Handle());
     CreateControls();
+    CreateShortcuts();
+    CreateTooltips();
     LayOut();
     return 0;
 }
 
 LRESULT PanelWindow::OnCommand(WORD window_id, WORD notification, LPARAM control) {
     const auto id = ControlFromWindowId(window_id);
-    if (notification == BN_CLICKED && id && reinterpret_cast<HWND>(control) == Control(*id)) {
+    if (notification == kFromAccelerator && control == 0 && id) {
+        PressByShortcut(*id);
+        return 0;
+    }
+    // A hidden arrow takes no click, not even a BM_CLICK from a script.
+    if (notification == BN_CLICKED && id && reinterpret_cast<HWND>(control) == Control(*id) &&
+        Shown(Control(*id))) {
         if (IsOption(*id)) GiveTabStopToChoice(*id);
         form_.Click(*id);
     }
@@ -189,6 +225,65 @@ void PanelWindow::CreateControls() {
         previous = id;
     }
     for (const ControlId id : kInitiallyChosen) SetChosen(id, true);
+}
+
+// One accelerator a button or option, and the keypad's digits beside the digits, each sending
+// the control's window id.
+void PanelWindow::CreateShortcuts() {
+    std::vector<ACCEL> keys;
+    for (const ControlHelp& help : kControlHelp) {
+        const auto command = static_cast<WORD>(WindowId(help.id));
+        const WORD key = VirtualKey(help.key);
+        keys.push_back({FVIRTKEY, key, command});
+        if (help.key <= ShortcutKey::Digit9) {
+            keys.push_back({FVIRTKEY, static_cast<WORD>(VK_NUMPAD1 + (key - '1')), command});
+        }
+    }
+    shortcuts_ = CreateAcceleratorTableA(keys.data(), static_cast<int>(keys.size()));
+}
+
+void PanelWindow::CreateTooltips() {
+    tooltips_ =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, instance_, nullptr);
+    if (tooltips_ == nullptr) return;  // the panel works without them
+    // Long tips wrap, at about twice the window's width.
+    SendMessageA(tooltips_, TTM_SETMAXTIPWIDTH, 0, Pixels(2 * kWindow.client_width_twips));
+    // The same text is each control's accessible description, for screen readers.
+    IAccPropServices* accessibility = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&accessibility)))) {
+        accessibility = nullptr;
+    }
+    for (const ControlHelp& help : kControlHelp) {
+        std::string text = Tooltip(help);
+        TTTOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(Control(help.id));
+        tool.lpszText = text.data();  // the control keeps a copy
+        SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        if (accessibility) {
+            const std::wstring description(text.begin(), text.end());  // the texts are ASCII
+            accessibility->SetHwndPropStr(Control(help.id), static_cast<DWORD>(OBJID_CLIENT),
+                                          CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                                          description.c_str());
+        }
+    }
+    if (accessibility) accessibility->Release();
+}
+
+// A shortcut clicks its control with the window system's own click, so an option is chosen as
+// a mouse click chooses it; the focus then goes back where it was. A hidden arrow is not
+// clicked, as no mouse can click it.
+void PanelWindow::PressByShortcut(ControlId id) {
+    HWND control = Control(id);
+    if (!Shown(control)) return;
+    HWND focus = GetFocus();
+    SendMessageA(control, BM_CLICK, 0, 0);
+    if (focus && GetFocus() != focus && IsWindowVisible(focus)) SetFocus(focus);
 }
 
 int PanelWindow::Pixels(int twips) const {

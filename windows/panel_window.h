@@ -4,7 +4,8 @@
 // Responsibilities: creates the controls in keyboard order, lays them out in pixels at the
 // window's DPI, forwards every button click to VorlaneForm::Click, keeps the window on a screen,
 // runs shutdown when the window closes or the session ends, and ends the program after an
-// unhandled run-time error.
+// unhandled run-time error. Every button and option has a shortcut key (an accelerator table,
+// translated wherever the focus is) and a tooltip.
 // Collaborations: VorlaneForm (every handler), a Transport to the receiver, PlatformProfile.
 #pragma once
 
@@ -40,6 +41,9 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     void LayOut();  // sizes the window and places every control at dpi_
     void KeepOnScreen();
     void GiveTabStopToChoice(ControlId option);
+    void CreateShortcuts();
+    void CreateTooltips();
+    void PressByShortcut(ControlId id);
     HWND Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
     int Pixels(int twips) const;
 
@@ -60,6 +64,8 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     std::array<HWND, kControls.size()> controls_{};
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     HFONT font_ = nullptr;
+    HACCEL shortcuts_ = nullptr;
+    HWND tooltips_ = nullptr;
     HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
     WindowCoordinate left_;
     WindowCoordinate top_;

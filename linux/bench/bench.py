@@ -5,8 +5,9 @@
 Start-up: the time from starting a program to its window being mapped on the X server, seen
 through the root window's substructure events, for vorlane and for vorlane-bench-minimal (the
 same 22 widgets and nothing else), started alternately the same way. Peak memory: VmHWM of each
-program once its window is shown. Click to delivery: vorlane-bench-click clicks "40M" on the
-real panel; vorlane-monitor --timestamps, another process, notes when the last of the click's
+program once its window is shown. Click to delivery: vorlane-bench-click clicks "40M" and "80 M"
+in turn on the real panel (each click also announcing its changed properties on the bus);
+vorlane-monitor --timestamps, another process, notes when the last of the click's
 five commands arrives. The click counts from the button's release (when a button acts) and,
 apart, from Qt's clicked signal, after Qt has repainted the released button. Every process started here is ended by its pid.
 """

@@ -1,4 +1,5 @@
-// Drives the real panel (window, form, D-Bus transport) with mouse clicks on "40M" and prints
+// Drives the real panel (window, form, D-Bus transport, bus service) with mouse clicks on "40M"
+// and "80 M" in turn, so that every click also announces its changed properties, and prints
 // the monotonic time of each click's release and of Qt's report of the click (its clicked
 // signal), for linux/bench/run to match with a listener's arrivals.
 //
@@ -15,6 +16,7 @@
 
 #include "linux/dbus_transport.h"
 #include "linux/qt_panel.h"
+#include "linux/qt_panel_service.h"
 
 namespace {
 
@@ -45,22 +47,27 @@ int main(int argc, char* argv[]) {
         return vorlane::OpenFileProfile(settings_dir, "vorlane-bench-none.ini");
     });
     // Connected before the panel's own slot, so it runs first: the moment Qt reports the click.
-    QWidget* forty = panel.Control(vorlane::ControlId::Meter40);
+    QWidget* bands[] = {panel.Control(vorlane::ControlId::Meter40),
+                        panel.Control(vorlane::ControlId::Meter80)};
     long long reported = 0;
-    QObject::connect(static_cast<QAbstractButton*>(forty), &QAbstractButton::clicked,
-                     [&reported] { reported = MonotonicMicroseconds(); });
+    for (QWidget* band : bands) {
+        QObject::connect(static_cast<QAbstractButton*>(band), &QAbstractButton::clicked,
+                         [&reported] { reported = MonotonicMicroseconds(); });
+    }
     panel.Attach(form);
     form.Open();
+    vorlane::QtPanelService service(transport, panel, form);
     panel.show();
     if (!QTest::qWaitForWindowExposed(&panel)) return 1;
     Idle(200);
 
     // A button acts when it is released: the click is timed from the release.
     for (int i = 0; i < clicks; ++i) {
-        QTest::mousePress(forty, Qt::LeftButton);
+        QWidget* band = bands[i % 2];
+        QTest::mousePress(band, Qt::LeftButton);
         Idle(2);
         const long long released = MonotonicMicroseconds();
-        QTest::mouseRelease(forty, Qt::LeftButton);
+        QTest::mouseRelease(band, Qt::LeftButton);
         std::printf("click %lld %lld\n", released, reported);
         Idle(4);
     }

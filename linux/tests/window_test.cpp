@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -226,6 +227,151 @@ TEST(WindowTest, The40MClickAndTheNextStepUp) {
     EXPECT_EQ(window.transport.Take(), TuneSet(7225000, 150000, 3));
     EXPECT_FALSE(window.Find(ControlId::Up)->isVisible());
     EXPECT_TRUE(window.Find(ControlId::Down)->isVisible());
+}
+
+// Keys go to whichever control has the focus, as a user's would.
+void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+}
+
+// What a panel shows and holds, to compare a press by key with a click.
+struct Seen {
+    TuningState state;
+    std::vector<bool> chosen;
+    bool up;
+    bool down;
+    bool operator==(const Seen&) const = default;
+};
+Seen SeenIn(Window& window) {
+    Seen seen{window.Form().State(),
+              {},
+              !window.panel.Control(ControlId::Up)->isHidden(),
+              !window.panel.Control(ControlId::Down)->isHidden()};
+    for (const ControlSpec& spec : kControls) {
+        if (spec.kind == ControlKind::OptionButton) seen.chosen.push_back(window.Chosen(spec.id));
+    }
+    return seen;
+}
+
+// From a fresh start: 20 m, SSB and "+0 dB" chosen, a span of 150 kHz and a step of 50 kHz.
+TEST(WindowTest, EachShortcutSendsWhatItsClickSends) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        Commands sent;
+        std::optional<ControlId> chosen;
+    };
+    const Case cases[] = {
+        {Qt::Key_7, Qt::NoModifier, Gain(1) + TuneSet(7200000, 150000, 4), std::nullopt},
+        {Qt::Key_7, Qt::KeypadModifier, Gain(1) + TuneSet(7200000, 150000, 4), std::nullopt},
+        {Qt::Key_1, Qt::NoModifier, Gain(0) + TuneSet(29000000, 150000, 3), std::nullopt},
+        {Qt::Key_9, Qt::NoModifier, Gain(1) + TuneSet(3800000, 150000, 4), std::nullopt},
+        {Qt::Key_C, Qt::NoModifier, TuneSet(14075000, 150000, 5), ControlId::ModeCW},
+        {Qt::Key_R, Qt::NoModifier, TuneSet(14090000, 20000, 5), ControlId::ModeRTTY},
+        {Qt::Key_S, Qt::NoModifier, TuneSet(14225000, 150000, 3), ControlId::ModeSSB},
+        {Qt::Key_PageUp, Qt::NoModifier, TuneSet(14275000, 150000, 3), std::nullopt},
+        {Qt::Key_PageDown, Qt::NoModifier, TuneSet(14175000, 150000, 3), std::nullopt},
+        {Qt::Key_F5, Qt::NoModifier, Gain(0), ControlId::RFGainPlus10},
+        {Qt::Key_F6, Qt::NoModifier, Gain(1), ControlId::RFGainPlus0},
+        {Qt::Key_F7, Qt::NoModifier, Gain(2), ControlId::RFGainMin10},
+        {Qt::Key_F8, Qt::NoModifier, Gain(3), ControlId::RFGainMin20},
+        // Keys that are no shortcut.
+        {Qt::Key_C, Qt::ShiftModifier, {}, std::nullopt},
+        {Qt::Key_7, Qt::ControlModifier, {}, std::nullopt},
+        {Qt::Key_0, Qt::NoModifier, {}, std::nullopt},
+        {Qt::Key_F9, Qt::NoModifier, {}, std::nullopt},
+    };
+    // The focus on a band button, on an arrow, and on a chosen option.
+    for (ControlId focus : {ControlId::Meter20, ControlId::Up, ControlId::RFGainPlus0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QKeySequence(QKeyCombination(c.modifiers, static_cast<Qt::Key>(c.key)))
+                             .toString()
+                             .toStdString() +
+                         " with the focus on " + std::string(Spec(focus).name));
+            Window window;
+            window.Find(focus)->setFocus(Qt::TabFocusReason);
+            window.transport.Take();
+            Key(c.key, c.modifiers);
+            EXPECT_EQ(window.transport.Take(), c.sent);
+            if (!window.panel.Control(focus)->isHidden()) {  // ">" hides itself at the band edge
+                EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(focus));
+            }
+            if (c.chosen) {
+                EXPECT_TRUE(window.Chosen(*c.chosen));
+            }
+        }
+    }
+}
+
+// Every shortcut against a click on its control, from two states of the panel.
+TEST(WindowTest, AShortcutDoesExactlyWhatAClickDoes) {
+    const std::vector<ControlId> before[] = {{}, {ControlId::Meter40, ControlId::ModeRTTY}};
+    for (const auto& clicks : before) {
+        for (const ControlHelp& help : kControlHelp) {
+            SCOPED_TRACE(std::string(Spec(help.id).name) + " after " +
+                         std::to_string(clicks.size()) + " clicks");
+            Window by_key;
+            Window by_click;
+            for (ControlId id : clicks) {
+                by_key.Click(id);
+                by_click.Click(id);
+            }
+            by_key.transport.Take();
+            by_click.transport.Take();
+            // The key goes to the window that has the focus.
+            QApplication::setActiveWindow(&by_key.panel);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&by_key.panel));
+            const auto* shortcut = by_key.panel.findChild<QShortcut*>(
+                QString::fromLatin1(Spec(help.id).name.data(),
+                                    static_cast<qsizetype>(Spec(help.id).name.size())) +
+                QStringLiteral("Shortcut"));
+            ASSERT_NE(shortcut, nullptr);
+            ASSERT_EQ(shortcut->keys().size(), 1);
+            QTest::keySequence(QApplication::focusWidget(), shortcut->key());
+            by_click.Click(help.id);
+            EXPECT_EQ(by_key.transport.Take(), by_click.transport.Take());
+            EXPECT_TRUE(SeenIn(by_key) == SeenIn(by_click));
+        }
+    }
+}
+
+// On 12 m both edges of the window lie beyond the band's: both arrows hide, and their keys
+// then do nothing, as a click on a hidden button cannot happen.
+TEST(WindowTest, AHiddenArrowsShortcutDoesNothing) {
+    Window window;
+    Key(Qt::Key_2);
+    ASSERT_TRUE(window.Find(ControlId::Up)->isHidden());
+    ASSERT_TRUE(window.Find(ControlId::Down)->isHidden());
+    window.transport.Take();
+    const TuningState state = window.Form().State();
+    Key(Qt::Key_PageUp);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(window.transport.Take(), Commands{});
+    EXPECT_EQ(window.Form().State(), state);
+    EXPECT_FALSE(window.panel.Press(ControlId::Up));
+    EXPECT_FALSE(window.panel.Press(ControlId::Label1));
+    EXPECT_FALSE(window.panel.Press(ControlId::ModeFrame));
+    EXPECT_EQ(window.transport.Take(), Commands{});
+}
+
+TEST(WindowTest, EveryButtonAndOptionTellsWhatItDoesAndItsKey) {
+    Window window;
+    for (const ControlSpec& spec : kControls) {
+        SCOPED_TRACE(std::string(spec.name));
+        QWidget* control = window.panel.Control(spec.id);
+        const ControlHelp* help = HelpFor(spec.id);
+        if (help == nullptr) {
+            EXPECT_TRUE(control->toolTip().isEmpty());
+            continue;
+        }
+        const QString tooltip = QString::fromStdString(Tooltip(*help));
+        EXPECT_EQ(control->toolTip(), tooltip);
+        EXPECT_EQ(control->accessibleDescription(), tooltip);
+        EXPECT_FALSE(spec.caption.find('&') != std::string_view::npos);
+    }
+    EXPECT_EQ(window.Find(ControlId::Meter40)->toolTip().left(17), "40 metre band (7)");
+    EXPECT_EQ(window.Find(ControlId::Up)->accessibleName(), "Frequency window up");
+    EXPECT_EQ(window.Find(ControlId::Down)->accessibleName(), "Frequency window down");
 }
 
 TEST(WindowTest, ChoosingFromCodeRunsNoHandlerAndCanClearAChoice) {

@@ -5,6 +5,8 @@
 #include "windows/control_ids.h"
 #include "windows/message_transport.h"
 
+#include <commctrl.h>  // after <windows.h>, which it needs
+
 namespace vorlane::win32::test {
 
 namespace {
@@ -161,6 +163,42 @@ HWND PanelProcess::Focus() const {
     info.cbSize = sizeof info;
     if (!GetGUIThreadInfo(process_.dwThreadId, &info)) return nullptr;
     return info.hwndFocus;
+}
+
+// The panel's tooltip control is asked in the panel's own memory: its messages carry pointers.
+std::optional<std::string> PanelProcess::TooltipText(ControlId id) const {
+    HWND tooltips = nullptr;
+    for (HWND w = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr); w != nullptr;
+         w = FindWindowExA(nullptr, w, TOOLTIPS_CLASSA, nullptr)) {
+        if (GetWindow(w, GW_OWNER) == window_) tooltips = w;
+    }
+    if (tooltips == nullptr) return std::nullopt;
+    constexpr std::size_t kTextSize = 512;
+    struct Remote {
+        TTTOOLINFOA tool;
+        char text[kTextSize];
+    };
+    auto* remote = static_cast<Remote*>(
+        VirtualAllocEx(process_.hProcess, nullptr, sizeof(Remote), MEM_COMMIT, PAGE_READWRITE));
+    if (remote == nullptr) return std::nullopt;
+    Remote local{};
+    local.tool.cbSize = sizeof local.tool;
+    local.tool.hwnd = window_;
+    local.tool.uId = reinterpret_cast<UINT_PTR>(Control(id));
+    local.tool.lpszText = remote->text;
+    std::optional<std::string> text;
+    SIZE_T done = 0;
+    if (WriteProcessMemory(process_.hProcess, remote, &local, sizeof local, &done) &&
+        SendMessageA(tooltips, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&remote->tool))) {
+        WriteProcessMemory(process_.hProcess, remote, &local, sizeof local, &done);
+        SendMessageA(tooltips, TTM_GETTEXTA, kTextSize, reinterpret_cast<LPARAM>(&remote->tool));
+        if (ReadProcessMemory(process_.hProcess, remote, &local, sizeof local, &done)) {
+            local.text[kTextSize - 1] = '\0';
+            text = local.text;
+        }
+    }
+    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    return text;
 }
 
 std::optional<DWORD> PanelProcess::Close() {

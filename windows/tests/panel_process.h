@@ -64,6 +64,8 @@ class PanelProcess {
     std::string Text(HWND window) const;
     std::string Text(ControlId id) const { return Text(Control(id)); }
     HWND Focus() const;
+    // The text of the control's tooltip; nothing for a control without one.
+    std::optional<std::string> TooltipText(ControlId id) const;
 
     // Closes the window (or dismisses the message box) and waits for the end; the exit status.
     std::optional<DWORD> Close();

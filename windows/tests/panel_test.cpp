@@ -289,6 +289,10 @@ TEST(PanelWindow, AHiddenArrowCannotBeClicked) {
     TheReceiver().Take();
     EXPECT_FALSE(panel.Click(Up));
     EXPECT_FALSE(panel.Click(Down));
+    // A script's BM_CLICK straight to a hidden arrow runs nothing either.
+    SendMessageA(panel.Control(Up), BM_CLICK, 0, 0);
+    SendMessageA(panel.Control(Down), BM_CLICK, 0, 0);
+    EXPECT_EQ(TheReceiver().Take(), Commands{});
     EXPECT_TRUE(panel.Click(Meter20));
     EXPECT_EQ(TheReceiver().Take(), Gain(0) + TuneSet(14075000, 150000, 5))
         << "CW, chosen by 30 m, stays chosen";
@@ -423,6 +427,106 @@ TEST(PanelWindow, TheSessionsEndDuringAnOverflowReportRunsNoShutdown) {
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(*status, 0u);
     EXPECT_EQ(started.Ini(), ini) << "shutdown never ran";
+}
+
+// A key posted to the control that has the focus, as the keyboard delivers it, and the
+// commands it sent: waits for `expected` commands (at most 5 s), then a little longer for any
+// beyond them.
+Commands AfterKey(const PanelProcess& panel, WPARAM key, std::size_t expected) {
+    HWND focus = panel.Focus();
+    PostMessageA(focus, WM_KEYDOWN, key, 1);
+    PostMessageA(focus, WM_KEYUP, key, 1 | (3u << 30));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (TheReceiver().Count() < expected && std::chrono::steady_clock::now() < deadline) {
+        PumpFor(std::chrono::milliseconds(10));
+    }
+    PumpFor(std::chrono::milliseconds(150));
+    return TheReceiver().Take();
+}
+
+struct KeyCase {
+    const char* name;
+    WPARAM key;
+    Commands sent;
+    std::optional<ControlId> chosen;
+};
+
+// One after another from a fresh start (20 m, SSB, "+0 dB"), each key sent to whichever
+// control has the focus: first the band button that holds it at the start, then an option.
+// clang-format off
+const KeyCase kKeyCases[] = {
+    //  key         sent                                      chosen after
+    {"7",          '7',         Gain(1) + TuneSet(7200000, 150000, 4),   std::nullopt},
+    {"keypad 9",   VK_NUMPAD9,  Gain(1) + TuneSet(3800000, 150000, 4),   std::nullopt},
+    {"1",          '1',         Gain(0) + TuneSet(29000000, 150000, 3),  std::nullopt},
+    {"R",          'R',         TuneSet(28095000, 50000, 5),             ModeRTTY},
+    {"C",          'C',         TuneSet(28150000, 150000, 5),            ModeCW},
+    {"S",          'S',         TuneSet(29000000, 150000, 3),            ModeSSB},
+    {"F5",         VK_F5,       Gain(0),                                 RFGainPlus10},
+    {"F8",         VK_F8,       Gain(3),                                 RFGainMin20},
+    {"F7",         VK_F7,       Gain(2),                                 RFGainMin10},
+    {"F6",         VK_F6,       Gain(1),                                 RFGainPlus0},
+    {"Page Down",  VK_NEXT,     TuneSet(28950000, 150000, 3),            std::nullopt},
+    {"Page Up",    VK_PRIOR,    TuneSet(29000000, 150000, 3),            std::nullopt},
+    {"F9",         VK_F9,       {},                                      std::nullopt},
+    {"0",          '0',         {},                                      std::nullopt},
+    {"6",          '6',         Gain(1) + TuneSet(10100000, 150000, 5),  ModeCW},
+};
+// clang-format on
+
+TEST(PanelWindow, EachShortcutSendsWhatItsClickSendsWhereverTheFocusIs) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    for (bool on_an_option : {false, true}) {
+        if (on_an_option) {
+            ASSERT_TRUE(panel.Click(Meter20));
+            ASSERT_TRUE(panel.Click(ModeSSB));  // the click gives it the focus
+            TheReceiver().Take();
+        }
+        HWND focus = panel.Focus();
+        ASSERT_EQ(focus, panel.Control(on_an_option ? ModeSSB : Meter20));
+        // From 20 m on the second round: the band keys send what they sent from 20 m.
+        for (const KeyCase& c : kKeyCases) {
+            SCOPED_TRACE(std::string(c.name) + (on_an_option ? " on an option" : " on 20M"));
+            EXPECT_EQ(AfterKey(panel, c.key, c.sent.size()), c.sent);
+            if (c.chosen) {
+                EXPECT_TRUE(panel.Chosen(*c.chosen));
+            }
+            EXPECT_EQ(panel.Focus(), focus) << "a shortcut leaves the focus where it was";
+        }
+    }
+    EXPECT_EQ(panel.Close(), 0u);
+}
+
+// On 12 m both edges of the window lie beyond the band's and both arrows hide: their keys do
+// nothing, as no click can reach a hidden button.
+TEST(PanelWindow, AHiddenArrowsShortcutDoesNothing) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    EXPECT_EQ(AfterKey(panel, '2', 5), Gain(0) + TuneSet(24940000, 100000, 3));
+    ASSERT_FALSE(panel.Visible(Up));
+    ASSERT_FALSE(panel.Visible(Down));
+    EXPECT_EQ(AfterKey(panel, VK_PRIOR, 0), Commands{});
+    EXPECT_EQ(AfterKey(panel, VK_NEXT, 0), Commands{});
+    EXPECT_FALSE(panel.Visible(Up));
+    EXPECT_EQ(AfterKey(panel, '5', 5), Gain(0) + TuneSet(14225000, 150000, 3));
+    EXPECT_EQ(AfterKey(panel, VK_PRIOR, 4), TuneSet(14275000, 150000, 3)) << "shown again";
+}
+
+TEST(PanelWindow, EveryButtonAndOptionHasItsTooltip) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    for (const ControlSpec& spec : kControls) {
+        SCOPED_TRACE(std::string(spec.name));
+        const ControlHelp* help = HelpFor(spec.id);
+        EXPECT_EQ(panel.TooltipText(spec.id), help ? std::optional(Tooltip(*help)) : std::nullopt);
+        EXPECT_EQ(spec.caption.find('&'), std::string_view::npos);
+        EXPECT_EQ(panel.Text(spec.id), spec.id == Label1 ? "QZ9X" : std::string(spec.caption));
+    }
+    EXPECT_EQ(panel.TooltipText(Meter40)->substr(0, 18), "40 metre band (7):");
 }
 
 class OverflowStart : public ::testing::TestWithParam<const char*> {};

@@ -1,0 +1,88 @@
+// The panel on the session bus, for scripts: the name org.vorlane.Panel, the object
+// /org/vorlane/Panel1 with the interface org.vorlane.Panel1 (linux/org.vorlane.Panel1.xml): the
+// method Press and read-only properties announced by PropertiesChanged, beside the standard
+// Introspectable, Properties and Peer (libdbus answers Peer itself).
+//
+// Responsibilities: answers the calls that the connection's dispatch hands it, presses through
+// ScriptedPanel, and after every handler sends PropertiesChanged with the properties that
+// changed. Collaborations: a libdbus connection that the receiver commands travel on too (so a
+// monitor of org.vorlane.Panel sees the panel's signals from that one sender), and the front end
+// behind ScriptedPanel. Libdbus only, no Qt: dispatching the connection from an event loop is
+// the front end's part.
+//
+// Nothing here blocks: the name is asked for without waiting for the answer, and every reply
+// and signal is queued like a command.
+#pragma once
+
+#include <dbus/dbus.h>
+
+#include <cstdint>
+#include <string>
+
+#include "panel/layout.h"
+
+namespace vorlane {
+
+inline constexpr char kPanelBusName[] = "org.vorlane.Panel";
+inline constexpr char kPanelPath[] = "/org/vorlane/Panel1";
+inline constexpr char kPanelInterface[] = "org.vorlane.Panel1";
+
+// What the panel shows, as the properties carry it.
+struct PanelProperties {
+    std::int32_t band_meters = 0;
+    std::int32_t center_hz = 0;
+    std::int32_t span_hz = 0;
+    std::int32_t scroll_hz = 0;
+    std::string mode;  // the chosen option's caption, empty when none is chosen
+    std::string gain;
+    bool up_visible = false;
+    bool down_visible = false;
+    std::string call_sign;
+};
+
+enum class PressOutcome { Pressed, Hidden, Ended };
+
+// The running panel, as the service sees it.
+class ScriptedPanel {
+  public:
+    virtual ~ScriptedPanel() = default;
+    // What a click on the button or option does; it returns once the handler has run.
+    virtual PressOutcome Press(ControlId id) = 0;
+    virtual PanelProperties Properties() = 0;
+};
+
+class PanelService {
+  public:
+    // Serves the object on `bus` and asks for the name. Another panel that holds the name is
+    // reported once on stderr; this one goes on, reachable at its unique name.
+    PanelService(DBusConnection* bus, ScriptedPanel& panel);
+    ~PanelService();
+    PanelService(const PanelService&) = delete;
+    PanelService& operator=(const PanelService&) = delete;
+
+    // After a handler, once its commands are posted: PropertiesChanged with what changed.
+    void HandlerRan();
+
+  private:
+    static DBusHandlerResult OnMessage(DBusConnection* bus, DBusMessage* message, void* self);
+    static DBusHandlerResult OnParent(DBusConnection* bus, DBusMessage* message, void* self);
+    static void OnNameReply(DBusPendingCall* pending, void* self);
+
+    DBusMessage* Answer(DBusMessage* call);
+    DBusMessage* Press(DBusMessage* call);
+    DBusMessage* Get(DBusMessage* call);
+    DBusMessage* GetAll(DBusMessage* call);
+    void Send(DBusMessage* message);
+
+    DBusConnection* bus_;
+    ScriptedPanel& panel_;
+    PanelProperties shown_;  // as the last PropertiesChanged (or the start) told it
+    DBusPendingCall* name_request_ = nullptr;  // until the bus answers RequestName
+    bool object_registered_ = false;
+    bool parents_registered_ = false;
+};
+
+// The XML of the object's interfaces, as Introspect answers it.
+std::string PanelIntrospection();
+
+}  // namespace vorlane
