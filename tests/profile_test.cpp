@@ -17,7 +17,13 @@
 #include "core/profile.h"
 #include "tests/support/support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <tlhelp32.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -690,11 +696,31 @@ TEST(ReplacementName, TellsOurNewFilesAndTheirMaker) {
     }
 }
 
+// The id of a process that runs beside this one.
+std::uint32_t AnotherRunningProcess() {
+#ifdef _WIN32
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    std::uint32_t found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more && found == 0;
+         more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId()) {
+            found = entry.th32ProcessID;
+        }
+    }
+    CloseHandle(snapshot);
+    return found;
+#else
+    return static_cast<std::uint32_t>(::getppid());
+#endif
+}
+
 // New files left by a write that was killed go at the next write: those whose process has
 // ended, and any older than a write ever takes. Every other file stays.
 TEST_F(FileProfileTest, AWriteRemovesOurStaleNewFilesOnly) {
     constexpr std::uint32_t kNeverRan = 4000000000u;  // beyond every process id
-    const std::string running = std::to_string(file_system::CurrentProcessId() == 1 ? 2 : 1);
+    const std::string running = std::to_string(AnotherRunningProcess());
     const std::string ours = std::to_string(file_system::CurrentProcessId());
     const auto old = fs::file_time_type::clock::now() - replacement::kStaleAge -
                      std::chrono::minutes(1);
