@@ -48,8 +48,9 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    // One buffer of the file's size, grown only if the file grows while it is read.
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    // One buffer of the file's size and a byte, where the read that finds the end goes: it
+    // grows (and is copied) only if the file grows while it is read.
+    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
     std::size_t size = 0;
     for (;;) {
         if (size == text.size()) text.resize(text.size() + 4096);

@@ -50,7 +50,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
         !GetFileSizeEx(file.Get(), &size)) {
         return std::nullopt;
     }
-    std::string text(static_cast<std::size_t>(size.QuadPart), '\0');
+    std::string text(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
     std::size_t done = 0;
     for (;;) {
         if (done == text.size()) text.resize(text.size() + 4096);

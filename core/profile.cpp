@@ -1,6 +1,7 @@
 #include "core/profile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -37,22 +38,25 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
-// One line of the file that is not blank: [begin, end) is its text, [end, next) its line end
-// (empty on a last line without one).
+// One line of the file that is not blank: [begin, end) is its text, from `text` on without the
+// blanks in front, and [end, next) its line end (empty on a last line without one). A key
+// line's name and value are read only when asked for (Lines::ReadKey).
 struct Line {
     std::size_t begin;
+    std::size_t text;
     std::size_t end;
     std::size_t next;
 
     enum class Kind { Section, Key } kind;
-    std::string_view name;   // the section's or the key's name, trimmed
-    bool has_value;          // a key line with '='
-    std::string_view value;  // trimmed, quotes still on
+    std::string_view name;   // the section's name; the key's, once read; trimmed
+    bool has_value;          // a key line with '=', once read
+    std::string_view value;  // trimmed, quotes still on, once read
 };
 
 // The file's lines that are not blank, one at a time, so that a file of any size is read in
 // one pass and without a copy: blank lines (the format ignores them) are passed over in a tight
-// loop, and nothing is kept of a line once the next one is read.
+// loop, a long line is searched for its end by memchr, and nothing is kept of a line once the
+// next one is read.
 class Lines {
   public:
     explicit Lines(std::string_view text)
@@ -76,11 +80,7 @@ class Lines {
             pos_ = size;
             return false;
         }
-        std::size_t end = pos;
-        std::size_t equals = std::string_view::npos;
-        for (; end < size && text_[end] != '\n' && text_[end] != '\r'; ++end) {
-            if (text_[end] == '=' && equals == std::string_view::npos) equals = end;
-        }
+        const std::size_t end = LineEnd(pos);
         std::size_t next = end;
         if (next < size) {
             next += (text_[next] == '\r' && next + 1 < size && text_[next + 1] == '\n')
@@ -88,31 +88,55 @@ class Lines {
                         : std::size_t{1};
         }
         line.begin = begin;
+        line.text = pos;
         line.end = end;
         line.next = next;
-        const std::string_view content = Trim(text_.substr(pos, end - pos));
-        const std::size_t close = content.rfind(']');
-        if (content.front() == '[' && close != std::string_view::npos) {
-            line.kind = Line::Kind::Section;
-            line.name = Trim(content.substr(1, close - 1));
-            line.has_value = false;
-            line.value = {};
-        } else {
-            line.kind = Line::Kind::Key;
-            line.has_value = equals != std::string_view::npos;
-            if (line.has_value) {
-                line.name = Trim(text_.substr(pos, equals - pos));
-                line.value = Trim(text_.substr(equals + 1, end - equals - 1));
-            } else {
-                line.name = content;
-                line.value = {};
+        line.kind = Line::Kind::Key;
+        if (text_[pos] == '[') {
+            const std::string_view content = Trim(text_.substr(pos, end - pos));
+            const std::size_t close = content.rfind(']');
+            if (close != std::string_view::npos) {
+                line.kind = Line::Kind::Section;
+                line.name = Trim(content.substr(1, close - 1));
             }
         }
         pos_ = next;
         return true;
     }
 
+    // Reads a key line's name and value.
+    void ReadKey(Line& line) const {
+        const std::string_view content = text_.substr(line.text, line.end - line.text);
+        const std::size_t equals = content.find('=');
+        line.has_value = equals != std::string_view::npos;
+        line.name = Trim(content.substr(0, equals));
+        line.value = line.has_value ? Trim(content.substr(equals + 1)) : std::string_view();
+    }
+
+    // False when the key line cannot be `key` whatever its name: too short, or another first
+    // letter. Most lines of a long file are passed over by this alone.
+    bool MayBe(const Line& line, std::string_view key) const {
+        if (key.empty()) return true;
+        return line.end - line.text >= key.size() && Lower(text_[line.text]) == Lower(key.front());
+    }
+
   private:
+    std::size_t LineEnd(std::size_t pos) const {
+        const std::size_t size = text_.size();
+        const std::size_t quick = std::min(size, pos + 64);
+        for (; pos < quick; ++pos) {
+            if (text_[pos] == '\n' || text_[pos] == '\r') return pos;
+        }
+        if (pos == size) return size;
+        const char* const data = text_.data();
+        const void* lf = std::memchr(data + pos, '\n', size - pos);
+        const std::size_t lf_at =
+            lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+        const void* cr = std::memchr(data + pos, '\r', lf_at - pos);
+        return cr == nullptr ? lf_at
+                             : static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    }
+
     std::string_view text_;
     std::size_t pos_;
 };
@@ -140,8 +164,10 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
             continue;
         }
         if (!place.section) continue;
-        place.last = line;
-        if (!place.key && SameName(line.name, key)) {
+        if (!to_key) place.last = line;
+        if (place.key || !lines.MayBe(line, key)) continue;
+        lines.ReadKey(line);
+        if (SameName(line.name, key)) {
             place.key = line;
             if (to_key) break;
         }
