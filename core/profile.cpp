@@ -62,7 +62,7 @@ class Lines {
     explicit Lines(std::string_view text)
         : text_(text),
           pos_(text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size()
-                                                                        : 0) {}
+                                                                       : 0) {}
 
     bool Next(Line& line) {
         const std::size_t size = text_.size();
@@ -149,8 +149,7 @@ struct Place {
 };
 
 // `to_key`: stop at the key's line; `last` is then not looked for.
-Place Locate(std::string_view text, std::string_view section, std::string_view key,
-             bool to_key) {
+Place Locate(std::string_view text, std::string_view section, std::string_view key, bool to_key) {
     Place place;
     Lines lines(text);
     Line line{};
@@ -394,7 +393,8 @@ std::optional<std::string> FileProfile::Lookup(std::string_view section,
 std::string FileProfile::GetString(std::string_view section, std::string_view key,
                                    std::string_view fallback, std::size_t buffer_size) {
     const std::string value = Lookup(section, key).value_or(std::string(fallback));
-    return std::string(profile_text::FirstCharacters(value, buffer_size == 0 ? 0 : buffer_size - 1));
+    return std::string(
+        profile_text::FirstCharacters(value, buffer_size == 0 ? 0 : buffer_size - 1));
 }
 
 std::int32_t FileProfile::GetInt(std::string_view section, std::string_view key,

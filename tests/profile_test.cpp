@@ -21,8 +21,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 #else
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -191,7 +191,9 @@ const IntCase kIntCases[] = {
     {"0b11111111111111111111111111111111111", kMax},
     {"0o77777777777777", kMax},
     // Controls count as blanks in front of the number, as the platform has them.
-    {"\x01" "5", 5},
+    {"\x01"
+     "5",
+     5},
     {"2147483647", kMax},
     {"-2147483648", kMin},
     // Beyond 32 bits: the nearest limit, never the wrapped low bits.
@@ -223,12 +225,20 @@ TEST(ProfileFirstCharacters, CutsBetweenCharacters) {
         {"\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85", 9,
          "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"},  // six of Å, whole
         {"\xC3\x85\xC3\x85\xC3\x85", 2, "\xC3\x85\xC3\x85"},
-        {"a\xE2\x82\xAC" "b", 2, "a\xE2\x82\xAC"},           // the euro sign, 3 bytes
-        {"\xF0\x9F\x93\xBB" "abc", 1, "\xF0\x9F\x93\xBB"},  // a radio, 4 bytes
-        {"\xE2\x82", 1, "\xE2\x82"},                          // cut short at the end
-        {"\xE2\x82" "ab", 2, "\xE2\x82" "a"},                   // cut short by an ASCII letter
-        {"\x85\x85\x85", 2, "\x85\x85"},                       // stray continuation bytes
-        {"\xC3\x85\x85\x85", 1, "\xC3\x85"},                  // no more than the lead announces
+        {"a\xE2\x82\xAC"
+         "b",
+         2, "a\xE2\x82\xAC"},  // the euro sign, 3 bytes
+        {"\xF0\x9F\x93\xBB"
+         "abc",
+         1, "\xF0\x9F\x93\xBB"},      // a radio, 4 bytes
+        {"\xE2\x82", 1, "\xE2\x82"},  // cut short at the end
+        {"\xE2\x82"
+         "ab",
+         2,
+         "\xE2\x82"
+         "a"},                                // cut short by an ASCII letter
+        {"\x85\x85\x85", 2, "\x85\x85"},      // stray continuation bytes
+        {"\xC3\x85\x85\x85", 1, "\xC3\x85"},  // no more than the lead announces
         {"\xFF\xFE", 1, "\xFF"},
         {"", 9, ""},
         {"abc", 0, ""},
@@ -300,8 +310,9 @@ TEST_F(FileProfileTest, StringsCutToTheBuffer) {
 }
 
 TEST_F(FileProfileTest, StringsCutToWholeCharacters) {
-    const std::string nine_a_ring = "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"
-                                    "\xC3\x85\xC3\x85\xC3\x85";
+    const std::string nine_a_ring =
+        "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"
+        "\xC3\x85\xC3\x85\xC3\x85";
     WriteFile("[User]\nCallSign=" + nine_a_ring + "\xC3\x85\nEuro=\xE2\x82\xAC\xE2\x82\xAC\n");
     EXPECT_EQ(profile.GetString("User", "CallSign", "QZ9X", 10), nine_a_ring);
     EXPECT_EQ(profile.GetString("User", "Euro", "QZ9X", 2), "\xE2\x82\xAC");
@@ -722,8 +733,8 @@ TEST_F(FileProfileTest, AWriteRemovesOurStaleNewFilesOnly) {
     constexpr std::uint32_t kNeverRan = 4000000000u;  // beyond every process id
     const std::string running = std::to_string(AnotherRunningProcess());
     const std::string ours = std::to_string(file_system::CurrentProcessId());
-    const auto old = fs::file_time_type::clock::now() - replacement::kStaleAge -
-                     std::chrono::minutes(1);
+    const auto old =
+        fs::file_time_type::clock::now() - replacement::kStaleAge - std::chrono::minutes(1);
     struct Leftover {
         std::string name;
         bool old;
@@ -731,7 +742,7 @@ TEST_F(FileProfileTest, AWriteRemovesOurStaleNewFilesOnly) {
     };
     const Leftover leftovers[] = {
         {replacement::Name("Vorlane.ini", kNeverRan, 1), false, true},
-        {"Vorlane.ini.new-" + ours + "-2", false, true},  // an earlier process of this id
+        {"Vorlane.ini.new-" + ours + "-2", false, true},      // an earlier process of this id
         {"Vorlane.ini.new-" + running + "-3", false, false},  // perhaps writing now
         {"Vorlane.ini.new-" + running + "-4", true, true},
         {"Vorlane.ini.new-1234567890", false, false},

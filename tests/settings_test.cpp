@@ -65,8 +65,11 @@ TEST_F(SettingsTest, CallSign) {
         // Characters, not bytes: six of Å are 12 bytes, and all six are shown.
         {"CallSign=\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85",
          "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"},
-        {"CallSign=DL\xC3\x98\xC3\x85\xC3\x86" "BCDEF", "DL\xC3\x98\xC3\x85\xC3\x86" "BCDE"},
-        {"CallSign=", ""},                       // present and empty: no default
+        {"CallSign=DL\xC3\x98\xC3\x85\xC3\x86"
+         "BCDEF",
+         "DL\xC3\x98\xC3\x85\xC3\x86"
+         "BCDE"},
+        {"CallSign=", ""},  // present and empty: no default
         {"CallSign=\"\"", ""},
         {"callsign =  K1 ABC  ", "K1 ABC"},
         {"CallSign", "QZ9X"},

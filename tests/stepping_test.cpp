@@ -164,8 +164,8 @@ TEST(Arrows, AHugeStepNeverEndsTheProgram) {
 // Whatever the step, clicks on either arrow keep the window inside the band and show each arrow
 // exactly while the window's edge on its side lies inside the band.
 TEST(Arrows, AnyStepKeepsTheWindowInsideTheBand) {
-    const std::int32_t kSteps[] = {kMin, -2147483000, -350000, -50000, -1, 0,
-                                   1, 50000, 350000, 2147483000, kMax};
+    const std::int32_t kSteps[] = {kMin, -2147483000, -350000, -50000,     -1,  0,
+                                   1,    50000,       350000,  2147483000, kMax};
     for (const std::int32_t step : kSteps) {
         SCOPED_TRACE(step);
         Bench bench(14225000, 150000, step);

@@ -24,6 +24,17 @@ std::string Read(const std::string& path, std::string_view section, std::string_
     return buffer.data();
 }
 
+// A new file `copy` holding what `original` holds, or empty without one; false, with the
+// platform's error, when it cannot be made or the name is taken.
+bool MakeCopy(const std::string* original, const std::string& copy) {
+    if (original != nullptr) return CopyFileA(original->c_str(), copy.c_str(), TRUE) != FALSE;
+    const HANDLE file = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
 }  // namespace
 
 std::string PlatformProfile::GetString(std::string_view section, std::string_view key,
@@ -40,8 +51,7 @@ std::int32_t PlatformProfile::GetInt(std::string_view section, std::string_view 
     return profile_text::ParseInt(text);
 }
 
-void PlatformProfile::WriteStrings(std::string_view section,
-                                   std::initializer_list<Entry> entries) {
+void PlatformProfile::WriteStrings(std::string_view section, std::initializer_list<Entry> entries) {
     const std::string directory = path_.substr(0, path_.find_last_of('\\') + 1);
     const std::string file_name = path_.substr(directory.size());
     replacement::RemoveStale(directory.empty() ? "." : directory, file_name);
@@ -75,29 +85,26 @@ void PlatformProfile::WriteStrings(std::string_view section,
         const std::string name =
             directory + replacement::Name(file_name, GetCurrentProcessId(),
                                           static_cast<std::uint32_t>(random()));
-        const bool made =
-            exists ? CopyFileA(path_.c_str(), name.c_str(), TRUE) != FALSE
-                   : CloseHandle(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr)) != FALSE;
-        if (made) copy = name;
-        else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return;
+        if (MakeCopy(exists ? &path_ : nullptr, name)) {
+            copy = name;
+        } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return;  // not a clash of names: no copy can be made here
+        }
     }
     if (copy.empty()) return;
     bool written = true;
     for (const Entry& entry : changes) {
-        written = written && WritePrivateProfileStringA(std::string(section).c_str(),
-                                                        std::string(entry.key).c_str(),
-                                                        std::string(entry.value).c_str(),
-                                                        copy.c_str()) != FALSE;
+        written = written && WritePrivateProfileStringA(
+                                 std::string(section).c_str(), std::string(entry.key).c_str(),
+                                 std::string(entry.value).c_str(), copy.c_str()) != FALSE;
     }
     // On the disk before it replaces the file, so that a power cut leaves the one or the other.
     const HANDLE flush = CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     written = written && flush != INVALID_HANDLE_VALUE && FlushFileBuffers(flush) != FALSE;
     if (flush != INVALID_HANDLE_VALUE) CloseHandle(flush);
-    if (!written ||
-        !MoveFileExA(copy.c_str(), path_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!written || !MoveFileExA(copy.c_str(), path_.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(copy.c_str());
     }
 }

@@ -93,11 +93,49 @@ TEST(PlatformProfile, IntegersReadAsThePlatformDoesAndHoldAtThe32BitLimits) {
 // Within 32 bits our reading is the platform's own, prefixes, signs and stray text included.
 TEST(PlatformProfile, IntegersReadAsGetPrivateProfileIntReadsThem) {
     const char* const values[] = {
-        "42",   "  42",  "+42",   "-42",    "\"-42\"", "12abc",  "1 2",   "1e3",    "1065.7",
-        "abc",  "- 42",  "+-1",   "-",      "0",      "007",    "08",    "0x1F",   "0x1f",
-        "0XF",  "0o17",  "0O17",  "0o8",    "0o19",   "0b101",  "0B1",   "0b102",  "0b",
-        "0x",   "0xg",   "0x-1",  "-0x10",  "+0x10",  "00x1F",  "0x1F ", "\"0x10\"", "\x01" "5",
-        "0x7FFFFFFF", "-0x7FFFFFFF", "2147483647", "-2147483647", "-2147483648", "-0x80000000",
+        "42",
+        "  42",
+        "+42",
+        "-42",
+        "\"-42\"",
+        "12abc",
+        "1 2",
+        "1e3",
+        "1065.7",
+        "abc",
+        "- 42",
+        "+-1",
+        "-",
+        "0",
+        "007",
+        "08",
+        "0x1F",
+        "0x1f",
+        "0XF",
+        "0o17",
+        "0O17",
+        "0o8",
+        "0o19",
+        "0b101",
+        "0B1",
+        "0b102",
+        "0b",
+        "0x",
+        "0xg",
+        "0x-1",
+        "-0x10",
+        "+0x10",
+        "00x1F",
+        "0x1F ",
+        "\"0x10\"",
+        "\x01"
+        "5",
+        "0x7FFFFFFF",
+        "-0x7FFFFFFF",
+        "2147483647",
+        "-2147483647",
+        "-2147483648",
+        "-0x80000000",
     };
     ProfileFile file;
     for (const char* value : values) {
@@ -206,9 +244,9 @@ TEST(PlatformProfile, AWriteRemovesOurStaleCopiesOnly) {
     for (const std::string& name : {gone, in_use, old, std::string("vor1A2B.tmp")}) {
         file.dir.Write(name, "[LastData]\r\nFormLeft=1\r\n");
     }
-    std::filesystem::last_write_time(file.dir.File(old),
-                                     std::filesystem::file_time_type::clock::now() -
-                                         replacement::kStaleAge - std::chrono::minutes(1));
+    std::filesystem::last_write_time(
+        file.dir.File(old), std::filesystem::file_time_type::clock::now() - replacement::kStaleAge -
+                                std::chrono::minutes(1));
 
     file.profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
 
