@@ -1,14 +1,13 @@
 #include "core/profile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <system_error>
-#include <vector>
+
+#include "core/file_system.h"
 
 namespace vorlane {
 namespace profile_text {
@@ -39,77 +38,138 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
-// One line of the file: [begin, end) is its text, [end, next) its line end (empty on a last line
-// without one).
+// One line of the file that is not blank: [begin, end) is its text, from `text` on without the
+// blanks in front, and [end, next) its line end (empty on a last line without one). A key
+// line's name and value are read only when asked for (Lines::ReadKey).
 struct Line {
     std::size_t begin;
+    std::size_t text;
     std::size_t end;
     std::size_t next;
 
-    enum class Kind { Blank, Section, Key } kind;
-    std::string_view name;   // the section's or the key's name, trimmed
-    bool has_value;          // a key line with '='
-    std::string_view value;  // trimmed, quotes still on
+    enum class Kind { Section, Key } kind;
+    std::string_view name;   // the section's name; the key's, once read; trimmed
+    bool has_value;          // a key line with '=', once read
+    std::string_view value;  // trimmed, quotes still on, once read
 };
 
-std::vector<Line> SplitLines(std::string_view text) {
-    std::vector<Line> lines;
-    std::size_t pos =
-        text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
-    while (pos < text.size()) {
-        Line line{};
-        line.begin = pos;
-        line.end = text.find_first_of("\r\n", pos);
-        if (line.end == std::string_view::npos) line.end = text.size();
-        line.next = line.end;
-        if (line.next < text.size()) {
-            line.next += (text[line.next] == '\r' && line.next + 1 < text.size() &&
-                          text[line.next + 1] == '\n')
-                             ? std::size_t{2}
-                             : std::size_t{1};
+// The file's lines that are not blank, one at a time, so that a file of any size is read in
+// one pass and without a copy: blank lines (the format ignores them) are passed over in a tight
+// loop, a long line is searched for its end by memchr, and nothing is kept of a line once the
+// next one is read.
+class Lines {
+  public:
+    explicit Lines(std::string_view text)
+        : text_(text),
+          pos_(text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size()
+                                                                       : 0) {}
+
+    bool Next(Line& line) {
+        const std::size_t size = text_.size();
+        std::size_t begin = pos_;
+        std::size_t pos = pos_;
+        for (; pos < size; ++pos) {
+            const char c = text_[pos];
+            if (c == '\n' || c == '\r') {
+                begin = pos + 1;
+            } else if (!IsBlank(c)) {
+                break;
+            }
         }
-        const std::string_view content = Trim(text.substr(line.begin, line.end - line.begin));
-        const std::size_t close = content.rfind(']');
-        if (content.empty()) {
-            line.kind = Line::Kind::Blank;
-        } else if (content.front() == '[' && close != std::string_view::npos) {
-            line.kind = Line::Kind::Section;
-            line.name = Trim(content.substr(1, close - 1));
-        } else {
-            line.kind = Line::Kind::Key;
-            const std::size_t equals = content.find('=');
-            line.has_value = equals != std::string_view::npos;
-            line.name = Trim(content.substr(0, equals));
-            if (line.has_value) line.value = Trim(content.substr(equals + 1));
+        if (pos == size) {
+            pos_ = size;
+            return false;
         }
-        lines.push_back(line);
-        pos = line.next;
+        const std::size_t end = LineEnd(pos);
+        std::size_t next = end;
+        if (next < size) {
+            next += (text_[next] == '\r' && next + 1 < size && text_[next + 1] == '\n')
+                        ? std::size_t{2}
+                        : std::size_t{1};
+        }
+        line.begin = begin;
+        line.text = pos;
+        line.end = end;
+        line.next = next;
+        line.kind = Line::Kind::Key;
+        if (text_[pos] == '[') {
+            const std::string_view content = Trim(text_.substr(pos, end - pos));
+            const std::size_t close = content.rfind(']');
+            if (close != std::string_view::npos) {
+                line.kind = Line::Kind::Section;
+                line.name = Trim(content.substr(1, close - 1));
+            }
+        }
+        pos_ = next;
+        return true;
     }
-    return lines;
-}
+
+    // Reads a key line's name and value.
+    void ReadKey(Line& line) const {
+        const std::string_view content = text_.substr(line.text, line.end - line.text);
+        const std::size_t equals = content.find('=');
+        line.has_value = equals != std::string_view::npos;
+        line.name = Trim(content.substr(0, equals));
+        line.value = line.has_value ? Trim(content.substr(equals + 1)) : std::string_view();
+    }
+
+    // False when the key line cannot be `key` whatever its name: too short, or another first
+    // letter. Most lines of a long file are passed over by this alone.
+    bool MayBe(const Line& line, std::string_view key) const {
+        if (key.empty()) return true;
+        return line.end - line.text >= key.size() && Lower(text_[line.text]) == Lower(key.front());
+    }
+
+  private:
+    std::size_t LineEnd(std::size_t pos) const {
+        const std::size_t size = text_.size();
+        const std::size_t quick = std::min(size, pos + 64);
+        for (; pos < quick; ++pos) {
+            if (text_[pos] == '\n' || text_[pos] == '\r') return pos;
+        }
+        if (pos == size) return size;
+        const char* const data = text_.data();
+        const void* lf = std::memchr(data + pos, '\n', size - pos);
+        const std::size_t lf_at =
+            lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+        const void* cr = std::memchr(data + pos, '\r', lf_at - pos);
+        return cr == nullptr ? lf_at
+                             : static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    }
+
+    std::string_view text_;
+    std::size_t pos_;
+};
 
 // Where a key stands in a file: the first section of the name, and in it the first line of the key.
 struct Place {
-    std::optional<std::size_t> section;  // index of the section's header line
-    std::size_t last_line = 0;           // index of the section's last line that is not blank
-    std::optional<std::size_t> key;      // index of the key's line
+    bool section = false;
+    Line last{};              // the section's last line that is not blank (its header at least)
+    std::optional<Line> key;  // the key's line
 };
 
-Place Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+// `to_key`: stop at the key's line; `last` is then not looked for.
+Place Locate(std::string_view text, std::string_view section, std::string_view key, bool to_key) {
     Place place;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
+    Lines lines(text);
+    Line line{};
+    while (lines.Next(line)) {
         if (line.kind == Line::Kind::Section) {
             if (place.section) break;  // only the first section of the name is searched
             if (SameName(line.name, section)) {
-                place.section = i;
-                place.last_line = i;
+                place.section = true;
+                place.last = line;
             }
             continue;
         }
-        if (!place.section || line.kind == Line::Kind::Blank) continue;
-        place.last_line = i;
-        if (!place.key && SameName(line.name, key)) place.key = i;
+        if (!place.section) continue;
+        if (!to_key) place.last = line;
+        if (place.key || !lines.MayBe(line, key)) continue;
+        lines.ReadKey(line);
+        if (SameName(line.name, key)) {
+            place.key = line;
+            if (to_key) break;
+        }
     }
     return place;
 }
@@ -121,104 +181,202 @@ std::string_view LineEnding(std::string_view text) {
     return (at + 1 < text.size() && text[at + 1] == '\n') ? "\r\n" : "\r";
 }
 
+// The value of a character as a digit, in any base up to 36; -1 for one that is no digit.
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return -1;
+}
+
+// The bytes of the UTF-8 character that `lead` begins; 1 for a byte that begins none.
+std::size_t CharacterSize(unsigned char lead) {
+    if (lead >= 0xC0 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF7) return 4;
+    return 1;
+}
+
 }  // namespace
 
 std::optional<std::string> Find(std::string_view text, std::string_view section,
                                 std::string_view key) {
-    const std::vector<Line> lines = SplitLines(text);
-    const Place place = Locate(lines, section, key);
-    if (!place.key || !lines[*place.key].has_value) return std::nullopt;
-    return std::string(Unquote(lines[*place.key].value));
+    const Place place = Locate(text, section, key, true);
+    if (!place.key || !place.key->has_value) return std::nullopt;
+    return std::string(Unquote(place.key->value));
+}
+
+bool SetIn(std::string& text, std::string_view section, std::string_view key,
+           std::string_view value) {
+    const Place place = Locate(text, section, key, false);
+    const std::string_view eol = LineEnding(text);
+
+    if (place.key) {
+        const Line& line = *place.key;
+        if (line.has_value && Unquote(line.value) == value) return false;
+        const std::string rewritten = std::string(line.name) + "=" + std::string(value);
+        text.replace(line.begin, line.end - line.begin, rewritten);
+        return true;
+    }
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    if (place.section) {
+        const Line& last = place.last;
+        if (last.next == last.end) {  // the section ends the file, without a line end
+            text.insert(last.end, std::string(eol) + entry);
+        } else {
+            // The line end of the line above, never the file's first one: a lone CR put before
+            // a following LF would join the two into one CRLF and swallow a blank line.
+            const std::string last_eol = text.substr(last.end, last.next - last.end);
+            text.insert(last.next, entry + last_eol);
+        }
+        return true;
+    }
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += eol;
+    text.append("[").append(section).append("]").append(eol).append(entry).append(eol);
+    return true;
 }
 
 std::string Set(std::string_view text, std::string_view section, std::string_view key,
                 std::string_view value) {
-    const std::vector<Line> lines = SplitLines(text);
-    const Place place = Locate(lines, section, key);
-    const std::string_view eol = LineEnding(text);
     std::string result(text);
-
-    if (place.key) {
-        const Line& line = lines[*place.key];
-        if (line.has_value && Unquote(line.value) == value) return result;
-        std::string rewritten = std::string(line.name) + "=" + std::string(value);
-        result.replace(line.begin, line.end - line.begin, rewritten);
-        return result;
-    }
-    const std::string entry = std::string(key) + "=" + std::string(value);
-    if (place.section) {
-        const Line& last = lines[place.last_line];
-        if (last.next == last.end) {  // the section ends the file, without a line end
-            result.insert(last.end, std::string(eol) + entry);
-        } else {
-            // The line end of the line above, never the file's first one: a lone CR put before
-            // a following LF would join the two into one CRLF and swallow a blank line.
-            const std::string_view last_eol = text.substr(last.end, last.next - last.end);
-            result.insert(last.next, entry + std::string(last_eol));
-        }
-        return result;
-    }
-    if (!result.empty() && result.back() != '\n' && result.back() != '\r') result += eol;
-    result.append("[").append(section).append("]").append(eol).append(entry).append(eol);
+    SetIn(result, section, key, value);
     return result;
 }
 
 std::int32_t ParseInt(std::string_view value) {
-    // Leading blanks are skipped as the platform's integer read skips them; they remain in a
-    // quoted value such as "  42".
+    // Leading blanks and controls are skipped as the platform's integer read skips them; they
+    // remain in a quoted value such as "  42".
     std::size_t pos = 0;
-    while (pos < value.size() && IsBlank(value[pos])) ++pos;
+    while (pos < value.size() && static_cast<unsigned char>(value[pos]) <= ' ') ++pos;
     bool negative = false;
     if (pos < value.size() && (value[pos] == '+' || value[pos] == '-')) {
         negative = value[pos] == '-';
         ++pos;
+    }
+    int base = 10;
+    if (pos + 1 < value.size() && value[pos] == '0') {
+        switch (value[pos + 1]) {
+            case 'x': base = 16; break;
+            case 'o': base = 8; break;
+            case 'b': base = 2; break;
+            default: break;
+        }
+        if (base != 10) pos += 2;
     }
     // Accumulate towards the sign's limit and stop there: a number beyond 32 bits reads as
     // the nearest limit, never as its wrapped low bits.
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     const std::int64_t limit = negative ? kMax + 1 : kMax;
     std::int64_t magnitude = 0;
-    for (; pos < value.size() && value[pos] >= '0' && value[pos] <= '9'; ++pos) {
-        magnitude = std::min(limit, magnitude * 10 + (value[pos] - '0'));
+    for (; pos < value.size(); ++pos) {
+        const int digit = DigitValue(value[pos]);
+        if (digit < 0 || digit >= base) break;
+        magnitude = std::min(limit, magnitude * base + digit);
     }
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
+std::string_view FirstCharacters(std::string_view text, std::size_t count) {
+    std::size_t pos = 0;
+    for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) {
+        // A lead byte takes the continuation bytes it announces, as far as they are there; any
+        // other byte is a character of its own, so that no character is ever more than 4 bytes.
+        const std::size_t size = CharacterSize(static_cast<unsigned char>(text[pos]));
+        ++pos;
+        for (std::size_t i = 1; i < size && pos < text.size() &&
+                                (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80;
+             ++i) {
+            ++pos;
+        }
+    }
+    return text.substr(0, pos);
+}
+
 }  // namespace profile_text
+
+namespace replacement {
+
+namespace {
+constexpr std::string_view kMarker = ".new-";
+
+// A number of 1 to 10 digits that fits in 32 bits.
+std::optional<std::uint32_t> Number(std::string_view digits) {
+    if (digits.empty() || digits.size() > 10) return std::nullopt;
+    std::uint64_t number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    return static_cast<std::uint32_t>(number);
+}
+}  // namespace
+
+std::string Name(std::string_view file_name, std::uint32_t pid, std::uint32_t unique) {
+    return std::string(file_name) + std::string(kMarker) + std::to_string(pid) + "-" +
+           std::to_string(unique);
+}
+
+std::optional<std::uint32_t> MakerOf(std::string_view candidate, std::string_view file_name) {
+    if (candidate.size() <= file_name.size() + kMarker.size() ||
+        candidate.substr(0, file_name.size()) != file_name ||
+        candidate.substr(file_name.size(), kMarker.size()) != kMarker) {
+        return std::nullopt;
+    }
+    const std::string_view numbers = candidate.substr(file_name.size() + kMarker.size());
+    const std::size_t dash = numbers.find('-');
+    if (dash == std::string_view::npos) {
+        if (!Number(numbers)) return std::nullopt;
+        return 0;
+    }
+    const std::optional<std::uint32_t> pid = Number(numbers.substr(0, dash));
+    if (!pid || !Number(numbers.substr(dash + 1))) return std::nullopt;
+    return pid;
+}
+
+void RemoveStale(const std::string& folder, std::string_view file_name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto now = fs::file_time_type::clock::now();
+    fs::directory_iterator entry(folder.empty() ? fs::path(".") : fs::path(folder), error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        const std::optional<std::uint32_t> maker =
+            MakerOf(entry->path().filename().string(), file_name);
+        std::error_code ignored;
+        if (!maker || !entry->is_regular_file(ignored) || entry->is_symlink(ignored)) continue;
+        const auto written = entry->last_write_time(ignored);
+        if (ignored) continue;
+        // One process writes one file at a time: a name of this process's id is from an
+        // earlier process that had the same id.
+        const bool maker_gone = *maker != 0 && (*maker == file_system::CurrentProcessId() ||
+                                                !file_system::ProcessIsRunning(*maker));
+        if (maker_gone || now - written > kStaleAge) fs::remove(entry->path(), ignored);
+    }
+}
+
+}  // namespace replacement
 
 namespace {
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+namespace fs = std::filesystem;
 
-// Writes `text` to a new file beside `path` and renames it over `path`, so that the file is
-// always either the old one or the new one. Failures leave the old file as it was.
-void ReplaceFile(const std::string& path, const std::string& text) {
-    namespace fs = std::filesystem;
-    std::random_device random;
-    const std::string temp = path + ".new-" + std::to_string(random());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return;
-        }
+// The regular file that a write at `path` replaces: `path` itself, or the file that its links
+// name, which may not exist yet. Nothing when something other than a regular file is there.
+std::optional<fs::path> WriteTarget(const std::string& path) {
+    constexpr int kMostLinks = 40;  // as many as the system follows
+    fs::path at(path);
+    for (int hops = 0; hops < kMostLinks; ++hops) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(at, error);
+        if (status.type() == fs::file_type::not_found) return at;
+        if (error) return std::nullopt;
+        if (fs::is_regular_file(status)) return at;
+        if (!fs::is_symlink(status)) return std::nullopt;
+        const fs::path named = fs::read_symlink(at, error);
+        if (error) return std::nullopt;
+        at = named.is_absolute() ? named : at.parent_path() / named;
     }
-    std::error_code error;
-    const fs::file_status old_status = fs::status(path, error);
-    if (!error && fs::exists(old_status)) {
-        fs::permissions(temp, old_status.permissions(), error);
-    }
-    fs::rename(temp, path, error);
-    if (error) fs::remove(temp, error);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -227,16 +385,16 @@ FileProfile::FileProfile(std::string path) : path_(std::move(path)) {}
 
 std::optional<std::string> FileProfile::Lookup(std::string_view section,
                                                std::string_view key) const {
-    const std::optional<std::string> text = ReadWholeFile(path_);
+    const std::optional<std::string> text = file_system::ReadRegularFile(path_);
     if (!text) return std::nullopt;
     return profile_text::Find(*text, section, key);
 }
 
 std::string FileProfile::GetString(std::string_view section, std::string_view key,
                                    std::string_view fallback, std::size_t buffer_size) {
-    std::string value = Lookup(section, key).value_or(std::string(fallback));
-    value.resize(std::min(value.size(), buffer_size == 0 ? 0 : buffer_size - 1));
-    return value;
+    const std::string value = Lookup(section, key).value_or(std::string(fallback));
+    return std::string(
+        profile_text::FirstCharacters(value, buffer_size == 0 ? 0 : buffer_size - 1));
 }
 
 std::int32_t FileProfile::GetInt(std::string_view section, std::string_view key,
@@ -246,23 +404,48 @@ std::int32_t FileProfile::GetInt(std::string_view section, std::string_view key,
     return profile_text::ParseInt(*value);
 }
 
-void FileProfile::WriteString(std::string_view section, std::string_view key,
-                              std::string_view value) {
-    const std::optional<std::string> old_text = ReadWholeFile(path_);
+void FileProfile::WriteStrings(std::string_view section, std::initializer_list<Entry> entries) {
+    const std::optional<fs::path> target = WriteTarget(path_);
+    if (!target) return;
+    const std::string target_name = target->filename().string();
+    const std::string folder =
+        target->has_parent_path() ? target->parent_path().string() : std::string(".");
+    replacement::RemoveStale(folder, target_name);
+
     std::error_code error;
-    if (!old_text && std::filesystem::exists(path_, error))
-        return;  // there but unreadable: keep it
-    std::string new_text = profile_text::Set(old_text.value_or(""), section, key, value);
-    if (old_text && new_text == *old_text) return;
-    std::string target = path_;
-    if (old_text) {
+    const bool exists = fs::exists(fs::symlink_status(*target, error));
+    std::string text;
+    if (exists) {
         // The rename must not do what a write into the file could not: a read-only file stays.
-        if (!std::ofstream(path_, std::ios::binary | std::ios::app)) return;
-        // A link stays a link: the new text replaces the file it names.
-        const std::filesystem::path resolved = std::filesystem::canonical(path_, error);
-        if (!error) target = resolved.string();
+        if (!file_system::IsWritable(target->string())) return;
+        std::optional<std::string> old_text = file_system::ReadRegularFile(target->string());
+        if (!old_text) return;  // there but unreadable: keep it
+        text = std::move(*old_text);
     }
-    ReplaceFile(target, new_text);
+    bool changed = false;
+    for (const Entry& entry : entries) {
+        changed = profile_text::SetIn(text, section, entry.key, entry.value) || changed;
+    }
+    if (!changed) return;
+
+    const std::optional<std::string> like =
+        exists ? std::optional<std::string>(target->string()) : std::nullopt;
+    std::random_device random;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const fs::path temp =
+            fs::path(folder) / replacement::Name(target_name, file_system::CurrentProcessId(),
+                                                 static_cast<std::uint32_t>(random()));
+        if (file_system::WriteNewFile(temp.string(), text, like)) {
+            fs::rename(temp, *target, error);
+            if (error) {
+                fs::remove(temp, error);
+                return;
+            }
+            file_system::FlushFolder(folder);
+            return;
+        }
+        if (!fs::exists(fs::symlink_status(temp, error))) return;  // not a clash of names
+    }
 }
 
 }  // namespace vorlane

@@ -13,7 +13,9 @@
 // A write changes only the line of its key, or adds one; every other byte of the file stays.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,21 +27,34 @@ class Profile {
     virtual ~Profile() = default;
 
     // The key's value, or `fallback` when the key, its section or the file is missing; cut to
-    // buffer_size - 1 characters, as a buffer of buffer_size with its terminating NUL holds.
-    // A key present with an empty value gives an empty text, not the fallback.
+    // buffer_size - 1 characters, as a buffer of buffer_size with its terminating NUL holds
+    // (bytes of the ANSI code page on Windows, whole UTF-8 characters in FileProfile). A key
+    // present with an empty value gives an empty text, not the fallback.
     virtual std::string GetString(std::string_view section, std::string_view key,
                                   std::string_view fallback, std::size_t buffer_size) = 0;
 
-    // The decimal integer that the key's value begins with (0 when it begins with none), held
-    // at the nearest 32-bit limit when the number lies beyond; `fallback` when the key is
-    // missing or its value is empty.
+    // The integer that the key's value begins with (0 when it begins with none), as
+    // profile_text::ParseInt reads it; `fallback` when the key is missing or its value is empty.
     virtual std::int32_t GetInt(std::string_view section, std::string_view key,
                                 std::int32_t fallback) = 0;
 
-    // Sets the key's value, adding the key, its section and the file where missing. The file
-    // is never left half-written. A write that fails is not reported: the value is not kept.
-    virtual void WriteString(std::string_view section, std::string_view key,
-                             std::string_view value) = 0;
+    struct Entry {
+        std::string_view key;
+        std::string_view value;
+    };
+
+    // Sets each key of `section` to its value, in the order given, adding the keys, the section
+    // and the file where missing, and puts the result in place as one replacement of the file:
+    // a reader (or a crash) finds the old file or the new one, never one key changed without
+    // the others. A file that already holds every value is not written at all. Anything at the
+    // path that is not a regular file, and a read-only file, stays as it is. A write that fails
+    // is not reported: the values are not kept.
+    virtual void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) = 0;
+
+    // One key, as WriteStrings.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value) {
+        WriteStrings(section, {{key, value}});
+    }
 
     // The file's full path, for reports to the user.
     virtual std::string Path() const = 0;
@@ -59,13 +74,51 @@ std::optional<std::string> Find(std::string_view text, std::string_view section,
 std::string Set(std::string_view text, std::string_view section, std::string_view key,
                 std::string_view value);
 
-// The integer reading of a value, as Profile::GetInt describes it.
+// Sets `key` of `section` in `text` as Set does; false, and `text` as it was, when the key
+// already holds the value.
+bool SetIn(std::string& text, std::string_view section, std::string_view key,
+           std::string_view value);
+
+// The integer that a value begins with, as the platform's integer reader reads it: after
+// characters up to the blank (controls, space, tab) and one sign, digits in base 10, or after
+// "0x" in base 16, "0o" in base 8, "0b" in base 2 (the prefixes in small letters only, as the
+// platform has them; the sign goes before the prefix, so "-0x10" is -16). 0 when no digit of
+// the base follows. A number beyond 32 bits reads as the nearest 32-bit limit ("0xFFFFFFFF" is
+// 2147483647), where the platform would keep its low 32 bits.
 std::int32_t ParseInt(std::string_view value);
+
+// `text` cut to at most `count` UTF-8 characters, never inside one: a byte that continues a
+// character (10xxxxxx) goes with the character it follows.
+std::string_view FirstCharacters(std::string_view text, std::size_t count);
 
 }  // namespace profile_text
 
+// The new files that replace a profile file: written beside it under a name of their own, so
+// that one left by a process that was killed mid-write can be told from every other file and
+// removed at a later write.
+namespace replacement {
+
+// "Vorlane.ini.new-PID-UNIQUE" for the file "Vorlane.ini".
+std::string Name(std::string_view file_name, std::uint32_t pid, std::uint32_t unique);
+
+// For a name that Name gave for `file_name`: the pid in it. An earlier form of the name,
+// "Vorlane.ini.new-NUMBER", tells no pid: 0. Nothing for any other name.
+std::optional<std::uint32_t> MakerOf(std::string_view candidate, std::string_view file_name);
+
+// A new file this old is left over whoever made it: a write takes milliseconds.
+inline constexpr std::chrono::minutes kStaleAge{10};
+
+// Removes the new files for `file_name` in `folder` that no write is making any more: those
+// whose maker has ended, and those older than kStaleAge. Only regular files of those names.
+void RemoveStale(const std::string& folder, std::string_view file_name);
+
+}  // namespace replacement
+
 // A profile file read and written by the text engine. Nothing is cached: every call goes to the
-// file. A write puts the new text into a file beside it and renames that into place.
+// file. Anything at the path that is not a regular file (a directory, a FIFO, a device, a link
+// to nothing) reads as no file. A write puts the new text into a new file beside it, flushed to
+// the disk, and renames that into place; a link stays a link, the new text replacing the file
+// it names, or creating it when it names nothing.
 class FileProfile final : public Profile {
   public:
     explicit FileProfile(std::string path);
@@ -74,8 +127,7 @@ class FileProfile final : public Profile {
                           std::size_t buffer_size) override;
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) override;
-    void WriteString(std::string_view section, std::string_view key,
-                     std::string_view value) override;
+    void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) override;
     std::string Path() const override { return path_; }
 
   private:

@@ -39,8 +39,9 @@ std::int32_t Settings::ReadKilohertzAsHertz(std::string_view key, std::int32_t d
 }
 
 void Settings::WritePosition(float left_twips, float top_twips) {
-    profile_.WriteString(kLastData, "FormLeft", FormatTwips(left_twips));
-    profile_.WriteString(kLastData, "FormTop", FormatTwips(top_twips));
+    const std::string left = FormatTwips(left_twips);
+    const std::string top = FormatTwips(top_twips);
+    profile_.WriteStrings(kLastData, {{"FormLeft", left}, {"FormTop", top}});
 }
 
 std::string FormatTwips(float twips) {

@@ -34,7 +34,7 @@ class Settings {
     std::int32_t ReadFormLeftTwips();
     std::int32_t ReadFormTopTwips();
 
-    // Writes "FormLeft" and then "FormTop".
+    // Writes "FormLeft" and then "FormTop", in one replacement of the file.
     void WritePosition(float left_twips, float top_twips);
 
   private:

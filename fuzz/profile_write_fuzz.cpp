@@ -180,6 +180,10 @@ std::string CheckedWrite(std::string_view before, std::string_view key, std::str
                 "every other setting reads as before");
     }
     Require(Set(after, kSection, key, value) == after, "a second write changes nothing");
+    std::string in_place(before);
+    Require(vorlane::profile_text::SetIn(in_place, kSection, key, value) == (after != before) &&
+                in_place == after,
+            "a write in place is the same write, and says whether it changed the text");
     return after;
 }
 

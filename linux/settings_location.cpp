@@ -112,13 +112,16 @@ std::int32_t SettingsFile::GetInt(std::string_view section, std::string_view key
     return file_.GetInt(section, key, fallback);
 }
 
-void SettingsFile::WriteString(std::string_view section, std::string_view key,
-                               std::string_view value) {
+void SettingsFile::WriteStrings(std::string_view section, std::initializer_list<Entry> entries) {
     if (make_folder_) MakeFolders(fs::path(file_.Path()).parent_path());
-    file_.WriteString(section, key, value);
-    // Whatever stopped the write, the file read back says whether the value is kept. A line
+    file_.WriteStrings(section, entries);
+    // Whatever stopped the write, the file read back says whether the values are kept. A line
     // break is no value a key can hold, so a missing key never passes for the value.
-    if (file_.GetString(section, key, "\n", value.size() + 2) != value) unkept_ = true;
+    for (const Entry& entry : entries) {
+        if (file_.GetString(section, entry.key, "\n", entry.value.size() + 2) != entry.value) {
+            unkept_ = true;
+        }
+    }
 }
 
 std::optional<std::string> SettingsFile::UnkeptReport() const {

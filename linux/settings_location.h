@@ -60,8 +60,7 @@ class SettingsFile final : public Profile {
                           std::size_t buffer_size) override;
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) override;
-    void WriteString(std::string_view section, std::string_view key,
-                     std::string_view value) override;
+    void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) override;
     std::string Path() const override { return file_.Path(); }
 
     // The report of the writes that were not kept, or nothing when all were (or none was made).

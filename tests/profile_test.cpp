@@ -2,6 +2,7 @@
 // writing one key while every other byte of the file stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,8 +13,27 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_system.h"
 #include "core/profile.h"
 #include "tests/support/support.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// after windows.h, which it needs
+#include <tlhelp32.h>
+#else
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#endif
 
 namespace vorlane::test {
 namespace {
@@ -142,7 +162,39 @@ const IntCase kIntCases[] = {
     {"+-1", 0},
     {"-", 0},
     {"+", 0},
-    {"0x1F", 0},
+    // The platform's prefixes: 0x, 0o, 0b in small letters, after the sign.
+    {"0x1F", 31},
+    {"0x1f", 31},
+    {"0o17", 15},
+    {"0b101", 5},
+    {"-0x10", -16},
+    {"+0x10", 16},
+    {"  0x10", 16},
+    {"0x1F ", 31},
+    {"0X1F", 0},
+    {"0O17", 0},
+    {"0B101", 0},
+    {"0x", 0},
+    {"0xg", 0},
+    {"0b", 0},
+    {"0x-1", 0},
+    {"- 0x1", 0},
+    {"00x1F", 0},
+    {"08", 8},
+    {"0o8", 0},
+    {"0o19", 1},
+    {"0b102", 2},
+    {"0x7FFFFFFF", kMax},
+    {"-0x80000000", kMin},
+    {"0x80000000", kMax},  // the platform: its low 32 bits, -2147483648
+    {"0xFFFFFFFF", kMax},  // the platform: -1
+    {"-0x80000001", kMin},
+    {"0b11111111111111111111111111111111111", kMax},
+    {"0o77777777777777", kMax},
+    // Controls count as blanks in front of the number, as the platform has them.
+    {"\x01"
+     "5",
+     5},
     {"2147483647", kMax},
     {"-2147483648", kMin},
     // Beyond 32 bits: the nearest limit, never the wrapped low bits.
@@ -160,6 +212,41 @@ TEST(ProfileParseInt, ReadsTheDigitsTheValueBeginsWith) {
     for (const IntCase& c : kIntCases) {
         SCOPED_TRACE(std::string(c.value));
         EXPECT_EQ(ParseInt(c.value), c.expected);
+    }
+}
+
+// Whole UTF-8 characters, a byte that begins none counting as one character.
+TEST(ProfileFirstCharacters, CutsBetweenCharacters) {
+    const struct {
+        std::string_view text;
+        std::size_t count;
+        std::string_view expected;
+    } cases[] = {
+        {"ABCDEFGHIJ", 9, "ABCDEFGHI"},
+        {"\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85", 9,
+         "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"},  // six of Å, whole
+        {"\xC3\x85\xC3\x85\xC3\x85", 2, "\xC3\x85\xC3\x85"},
+        {"a\xE2\x82\xAC"
+         "b",
+         2, "a\xE2\x82\xAC"},  // the euro sign, 3 bytes
+        {"\xF0\x9F\x93\xBB"
+         "abc",
+         1, "\xF0\x9F\x93\xBB"},      // a radio, 4 bytes
+        {"\xE2\x82", 1, "\xE2\x82"},  // cut short at the end
+        {"\xE2\x82"
+         "ab",
+         2,
+         "\xE2\x82"
+         "a"},                                // cut short by an ASCII letter
+        {"\x85\x85\x85", 2, "\x85\x85"},      // stray continuation bytes
+        {"\xC3\x85\x85\x85", 1, "\xC3\x85"},  // no more than the lead announces
+        {"\xFF\xFE", 1, "\xFF"},
+        {"", 9, ""},
+        {"abc", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(profile_text::FirstCharacters(c.text, c.count), c.expected);
     }
 }
 
@@ -221,6 +308,15 @@ TEST_F(FileProfileTest, StringsCutToTheBuffer) {
         WriteFile(c.text);
         EXPECT_EQ(profile.GetString("User", "CallSign", c.fallback, 10), c.expected);
     }
+}
+
+TEST_F(FileProfileTest, StringsCutToWholeCharacters) {
+    const std::string nine_a_ring =
+        "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"
+        "\xC3\x85\xC3\x85\xC3\x85";
+    WriteFile("[User]\nCallSign=" + nine_a_ring + "\xC3\x85\nEuro=\xE2\x82\xAC\xE2\x82\xAC\n");
+    EXPECT_EQ(profile.GetString("User", "CallSign", "QZ9X", 10), nine_a_ring);
+    EXPECT_EQ(profile.GetString("User", "Euro", "QZ9X", 2), "\xE2\x82\xAC");
 }
 
 TEST_F(FileProfileTest, IntegersAsFound) {
@@ -451,15 +547,15 @@ TEST_F(FileProfileTest, AWriteIntoAReadOnlyFolderIsSilentAndKeepsTheOldFile) {
 
 // A read-only settings file is one the user wants kept: the write leaves it, as a write into
 // the file itself would fail.
+// Even for a user who may write into any file (root): no write permission for anyone says
+// the file is to stay.
 TEST_F(FileProfileTest, AReadOnlyFileIsKept) {
     const std::string text = "[LastData]\nFormLeft=1065\n";
     WriteFile(text);
     fs::permissions(Path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    if (std::ofstream(Path(), std::ios::app)) {
-        GTEST_SKIP() << "this user writes into a read-only file (root does)";
-    }
 
     EXPECT_NO_THROW(profile.WriteString("LastData", "FormLeft", "1500"));
+    EXPECT_NO_THROW(profile.WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "9"}}));
 
     EXPECT_EQ(ReadFile(), text);
     EXPECT_EQ(Names(), std::vector<std::string>{"Vorlane.ini"});
@@ -480,6 +576,202 @@ TEST_F(FileProfileTest, ALinkedFileStaysLinked) {
     EXPECT_TRUE(fs::is_symlink(Path()));
     EXPECT_EQ(dir.Read("kept/panel.ini"), "[LastData]\nFormLeft=1500\n");
     EXPECT_EQ(NamesIn(dir.Path() / "kept"), std::vector<std::string>{"panel.ini"});
+}
+
+// Shutdown's write: both keys in one replacement, in their order, only the changed lines.
+TEST_F(FileProfileTest, SeveralKeysInOneWrite) {
+    struct Case {
+        const char* what;
+        std::optional<std::string_view> before;  // none: no file
+        std::string_view after;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, "[LastData]\nFormLeft=1500\nFormTop=900\n"},
+        {"new section", "[User]\r\nCallSign=K1\r\n",
+         "[User]\r\nCallSign=K1\r\n[LastData]\r\nFormLeft=1500\r\nFormTop=900\r\n"},
+        {"both rewritten", "[LastData]\nFormTop=1\n; mine\nFormLeft=2\n",
+         "[LastData]\nFormTop=900\n; mine\nFormLeft=1500\n"},
+        {"only the left changes", "[LastData]\nFormLeft=1\nFormTop = \"900\"\n",
+         "[LastData]\nFormLeft=1500\nFormTop = \"900\"\n"},
+        {"the top added after the left", "[LastData]\nFormLeft=1500\n[User]\n",
+         "[LastData]\nFormLeft=1500\nFormTop=900\n[User]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(Path(), ignored);
+        if (c.before) WriteFile(*c.before);
+        profile.WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+        EXPECT_EQ(ReadFile(), std::string(c.after));
+        EXPECT_EQ(Names(), std::vector<std::string>{"Vorlane.ini"});
+    }
+}
+
+TEST_F(FileProfileTest, SeveralKeysAlreadyThereLeaveTheFileAlone) {
+    const std::string text = "[LastData]\nFormLeft = 1500\nFormTop=\"900\"";
+    WriteFile(text);
+    const fs::file_time_type old_time = fs::last_write_time(Path()) - std::chrono::hours(24);
+    fs::last_write_time(Path(), old_time);
+
+    profile.WriteStrings("lastdata", {{"FormLeft", "1500"}, {"FORMTOP", "900"}});
+
+    EXPECT_EQ(ReadFile(), text);
+    EXPECT_EQ(fs::last_write_time(Path()), old_time);
+}
+
+// Anything at the path that is not a regular file reads as no file, and a write leaves it.
+TEST_F(FileProfileTest, AFolderReadsAsNoFileAndStays) {
+    fs::create_directory(Path());
+    EXPECT_EQ(profile.GetString("User", "CallSign", "QZ9X", 10), "QZ9X");
+    EXPECT_EQ(profile.GetInt("LastData", "FormLeft", 1065), 1065);
+    profile.WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+    EXPECT_TRUE(fs::is_directory(Path()));
+    EXPECT_TRUE(fs::is_empty(Path()));
+    EXPECT_EQ(Names(), std::vector<std::string>{"Vorlane.ini"});
+}
+
+#ifndef _WIN32
+TEST_F(FileProfileTest, AFifoASocketAndADeviceReadAsNoFileAndStay) {
+    const auto make_fifo = [](const fs::path& path) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno);
+    };
+    const auto make_socket = [](const fs::path& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+            << std::strerror(errno);
+        ::close(fd);
+    };
+    const auto link_device = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
+    const std::function<void(const fs::path&)> makers[] = {make_fifo, make_socket, link_device};
+    for (const auto& make : makers) {
+        std::error_code ignored;
+        fs::remove(Path(), ignored);
+        make(Path());
+        const fs::file_type type = fs::symlink_status(Path()).type();
+        // Each of these would block, fail or never end if the profile opened it as a file.
+        EXPECT_EQ(profile.GetString("User", "CallSign", "QZ9X", 10), "QZ9X");
+        EXPECT_EQ(profile.GetInt("User", "FreqSpan", 150), 150);
+        profile.WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+        EXPECT_EQ(fs::symlink_status(Path()).type(), type);
+        EXPECT_EQ(Names(), std::vector<std::string>{"Vorlane.ini"});
+    }
+}
+#endif
+
+// A link to a file not made yet: the write makes the file the link names, and the link stays.
+TEST_F(FileProfileTest, ALinkToNothingGetsItsFile) {
+    fs::create_directory(dir.Path() / "kept");
+    std::error_code error;
+    fs::create_symlink(fs::path("kept") / "panel.ini", Path(), error);
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+
+    EXPECT_EQ(profile.GetInt("LastData", "FormLeft", 1065), 1065);
+    profile.WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+
+    EXPECT_TRUE(fs::is_symlink(Path()));
+    EXPECT_EQ(dir.Read("kept/panel.ini"), "[LastData]\nFormLeft=1500\nFormTop=900\n");
+    EXPECT_EQ(profile.GetInt("LastData", "FormTop", 0), 900);
+    EXPECT_EQ(NamesIn(dir.Path() / "kept"), std::vector<std::string>{"panel.ini"});
+}
+
+TEST(ReplacementName, TellsOurNewFilesAndTheirMaker) {
+    EXPECT_EQ(replacement::Name("Vorlane.ini", 4242, 7), "Vorlane.ini.new-4242-7");
+    const struct {
+        std::string_view name;
+        std::optional<std::uint32_t> maker;
+    } cases[] = {
+        {"Vorlane.ini.new-4242-7", 4242},
+        {"Vorlane.ini.new-4294967295-4294967295", 4294967295u},
+        {"Vorlane.ini.new-1234567890", 0},  // the earlier form: no pid
+        {"Vorlane.ini", std::nullopt},
+        {"Vorlane.ini.new-", std::nullopt},
+        {"Vorlane.ini.new-4242-", std::nullopt},
+        {"Vorlane.ini.new--7", std::nullopt},
+        {"Vorlane.ini.new-42a-7", std::nullopt},
+        {"Vorlane.ini.new-4242-7-1", std::nullopt},
+        {"Vorlane.ini.new-4294967296-1", std::nullopt},
+        {"Vorlane.ini.new-12345678901", std::nullopt},
+        {"vorlane.ini.new-4242-7", std::nullopt},
+        {"Other.ini.new-4242-7", std::nullopt},
+        {"xVorlane.ini.new-4242-7", std::nullopt},
+        {"Vorlane.ini.old-4242-7", std::nullopt},
+        {"vor1A2B.tmp", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        EXPECT_EQ(replacement::MakerOf(c.name, "Vorlane.ini"), c.maker);
+    }
+}
+
+// The id of a process that runs beside this one.
+std::uint32_t AnotherRunningProcess() {
+#ifdef _WIN32
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    std::uint32_t found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more && found == 0;
+         more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId()) {
+            found = entry.th32ProcessID;
+        }
+    }
+    CloseHandle(snapshot);
+    return found;
+#else
+    return static_cast<std::uint32_t>(::getppid());
+#endif
+}
+
+// New files left by a write that was killed go at the next write: those whose process has
+// ended, and any older than a write ever takes. Every other file stays.
+TEST_F(FileProfileTest, AWriteRemovesOurStaleNewFilesOnly) {
+    constexpr std::uint32_t kNeverRan = 4000000000u;  // beyond every process id
+    const std::string running = std::to_string(AnotherRunningProcess());
+    const std::string ours = std::to_string(file_system::CurrentProcessId());
+    const auto old =
+        fs::file_time_type::clock::now() - replacement::kStaleAge - std::chrono::minutes(1);
+    struct Leftover {
+        std::string name;
+        bool old;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {replacement::Name("Vorlane.ini", kNeverRan, 1), false, true},
+        {"Vorlane.ini.new-" + ours + "-2", false, true},      // an earlier process of this id
+        {"Vorlane.ini.new-" + running + "-3", false, false},  // perhaps writing now
+        {"Vorlane.ini.new-" + running + "-4", true, true},
+        {"Vorlane.ini.new-1234567890", false, false},
+        {"Vorlane.ini.new-1234567891", true, true},
+        {"Vorlane.ini.new-x", true, false},
+        {"Vorlane.ini.bak", true, false},
+        {"Other.ini.new-" + std::to_string(kNeverRan) + "-5", true, false},
+        {"vor1A2B.tmp", true, false},
+    };
+    WriteFile("[LastData]\nFormLeft=1\n");
+    std::vector<std::string> kept = {"Vorlane.ini"};
+    for (const Leftover& leftover : leftovers) {
+        dir.Write(leftover.name, "[LastData]\nFormLeft=1\n");
+        if (leftover.old) fs::last_write_time(dir.File(leftover.name), old);
+        if (!leftover.removed) kept.push_back(leftover.name);
+    }
+    // Of our names, but a folder: not ours to remove.
+    const std::string folder = replacement::Name("Vorlane.ini", kNeverRan, 6);
+    fs::create_directory(dir.File(folder));
+    kept.push_back(folder);
+
+    profile.WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names, kept);
+    EXPECT_EQ(ReadFile(), "[LastData]\nFormLeft=1500\nFormTop=900\n");
 }
 
 TEST_F(FileProfileTest, AWriteIntoAMissingFolderIsSilent) {

@@ -62,7 +62,14 @@ TEST_F(SettingsTest, CallSign) {
         {"CallSign=K1ABC", "K1ABC"},
         {"CallSign=ABCDEFGHI", "ABCDEFGHI"},
         {"CallSign=ABCDEFGHIJKL", "ABCDEFGHI"},  // 12 characters: the first 9
-        {"CallSign=", ""},                       // present and empty: no default
+        // Characters, not bytes: six of Å are 12 bytes, and all six are shown.
+        {"CallSign=\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85",
+         "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"},
+        {"CallSign=DL\xC3\x98\xC3\x85\xC3\x86"
+         "BCDEF",
+         "DL\xC3\x98\xC3\x85\xC3\x86"
+         "BCDE"},
+        {"CallSign=", ""},  // present and empty: no default
         {"CallSign=\"\"", ""},
         {"callsign =  K1 ABC  ", "K1 ABC"},
         {"CallSign", "QZ9X"},
@@ -101,6 +108,11 @@ TEST_F(SettingsTest, SpanAndStepInHz) {
         {"500.9", 500000},
         {"12abc", 12000},
         {"abc", 0},
+        {"0x32", 50000},
+        {"0o62", 50000},
+        {"0b110010", 50000},
+        {"-0x32", -50000},
+        {"0x20C49B", 2147483000},
     };
     for (const KilohertzKey& k : kKilohertzKeys) {
         for (const Case& c : cases) {
@@ -115,7 +127,8 @@ TEST_F(SettingsTest, SpanAndStepInHz) {
 
 TEST_F(SettingsTest, SpanOrStepBeyondHzIn32BitsRaisesOverflow) {
     for (const KilohertzKey& k : kKilohertzKeys) {
-        for (const char* value : {"2147484", "-2147484", "99999999999", "-99999999999"}) {
+        for (const char* value : {"2147484", "-2147484", "99999999999", "-99999999999", "0x20C49C",
+                                  "0xFFFFFFFF", "-0x80000000"}) {
             SCOPED_TRACE(std::string(k.key) + "=" + value);
             WriteFile("[User]\n" + std::string(k.key) + "=" + value + "\n");
             try {

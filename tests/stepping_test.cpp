@@ -10,6 +10,7 @@ namespace vorlane::test {
 namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 // The arrows and a fixed mode choice; what a window shows.
 struct Arrows final : TuningControls {
@@ -58,7 +59,17 @@ const StepCase kStepCases[] = {
     {"odd span: clamp 14274998.5 ties to even", 14225000, 150003, 50000, Click::Up, 14274998, false, true},
     {"a step beyond 32 bits saturates, then clamps", 14225000, 150000, 2147483000, Click::Up, 14275000, false, true},
     {"a step below 32 bits clamps", 14225000, 150000, 2147483000, Click::Down, 14075000, true, false},
-    {"a negative step moves down up to the limit", 14225000, 150000, -2147483000, Click::Down, kMax, true, true},
+    // A negative step moves each arrow its own way, by the step's size, and is clamped alike.
+    {"negative step, up", 14225000, 150000, -50000, Click::Up, 14275000, false, true},
+    {"negative step, down", 14225000, 150000, -50000, Click::Down, 14175000, true, true},
+    {"negative step, down to the edge", 14125000, 150000, -50000, Click::Down, 14075000, true, false},
+    {"negative step, up overshoots", 14225000, 150000, -100000, Click::Up, 14275000, false, true},
+    {"negative step, up at the edge", 14275000, 150000, -50000, Click::Up, 14275000, false, true},
+    {"huge negative step, up", 14225000, 150000, -2147483000, Click::Up, 14275000, false, true},
+    {"huge negative step, down", 14225000, 150000, -2147483000, Click::Down, 14075000, true, false},
+    {"most negative step, up", 14225000, 150000, kMin, Click::Up, 14275000, false, true},
+    {"most negative step, down", 14225000, 150000, kMin, Click::Down, 14075000, true, false},
+    {"largest step, down", 14225000, 150000, kMax, Click::Down, 14075000, true, false},
 };
 // clang-format on
 
@@ -148,6 +159,45 @@ TEST(Arrows, AHugeStepNeverEndsTheProgram) {
     EXPECT_FALSE(panel.toolkit.report.has_value());
     EXPECT_EQ(panel.transport.Take(), TuneSet(14275000, 150000, 3) + TuneSet(14275000, 150000, 3));
     EXPECT_FALSE(panel.toolkit.visible[ControlId::Up]);
+}
+
+// Whatever the step, clicks on either arrow keep the window inside the band and show each arrow
+// exactly while the window's edge on its side lies inside the band.
+TEST(Arrows, AnyStepKeepsTheWindowInsideTheBand) {
+    const std::int32_t kSteps[] = {kMin, -2147483000, -350000, -50000,     -1,  0,
+                                   1,    50000,       350000,  2147483000, kMax};
+    for (const std::int32_t step : kSteps) {
+        SCOPED_TRACE(step);
+        Bench bench(14225000, 150000, step);
+        for (const Click click : {Click::Down, Click::Down, Click::Down, Click::Down, Click::Up,
+                                  Click::Up, Click::Up, Click::Up, Click::Up, Click::Down}) {
+            click == Click::Up ? bench.tuner.StepUp() : bench.tuner.StepDown();
+            const double low = bench.state.CenterHz - 75000.0;
+            const double high = bench.state.CenterHz + 75000.0;
+            EXPECT_GE(low, 14000000);
+            EXPECT_LE(high, 14350000);
+            EXPECT_EQ(bench.arrows.up, high < 14350000);
+            EXPECT_EQ(bench.arrows.down, low > 14000000);
+        }
+    }
+}
+
+// Through the panel, with the step the user wrote: "<" goes down, ">" goes up, and neither
+// leaves the band nor sends a centre beyond it.
+TEST(Arrows, ANegativeStepFromTheSettingsStaysInTheBand) {
+    Panel panel("[User]\nFreqScroll=-50\n");
+    panel.Opened();
+    for (int i = 0; i < 3; ++i) panel.form.Click(ControlId::Down);
+    EXPECT_EQ(panel.transport.Take(), TuneSet(14175000, 150000, 3) + TuneSet(14125000, 150000, 3) +
+                                          TuneSet(14075000, 150000, 3));
+    EXPECT_FALSE(panel.toolkit.visible[ControlId::Down]);
+
+    Panel huge("[User]\nFreqScroll=-2147483\n");
+    huge.Opened();
+    huge.form.Click(ControlId::Up);
+    huge.form.Click(ControlId::Down);
+    EXPECT_EQ(huge.transport.Take(), TuneSet(14275000, 150000, 3) + TuneSet(14075000, 150000, 3));
+    EXPECT_EQ(huge.form.State().CenterHz, 14075000);
 }
 
 }  // namespace

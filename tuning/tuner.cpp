@@ -1,5 +1,7 @@
 #include "tuning/tuner.h"
 
+#include <limits>
+
 #include "core/band_plan.h"
 #include "core/run_time_error.h"
 #include "tuning/mode_presets.h"
@@ -20,6 +22,17 @@ constexpr bool EveryBandThatReadsTheChoiceHasACwCentre() {
     return true;
 }
 static_assert(EveryBandThatReadsTheChoiceHasACwCentre());
+
+// How far one arrow click moves the window: the size of the step, whatever its sign. ">" always
+// moves up and "<" always down, so that each arrow meets only the band edge on its own side, is
+// clamped there and hides there. The size of the most negative step does not fit in 32 bits;
+// the largest step goes as far, since the clamp brings any step past the band back to its edge.
+std::int32_t StepSize(std::int32_t scroll_hz) {
+    if (scroll_hz == std::numeric_limits<std::int32_t>::min()) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return scroll_hz < 0 ? -scroll_hz : scroll_hz;
+}
 }  // namespace
 
 // The step saturates at the 32-bit limits rather than ending the program: the clamp that
@@ -27,7 +40,7 @@ static_assert(EveryBandThatReadsTheChoiceHasACwCentre());
 void Tuner::StepUp() {
     const double high = state_.BandHighHz;
     if (high - HalfSpan() > state_.CenterHz) {
-        state_.CenterHz = SaturatingAdd(state_.CenterHz, state_.ScrollHz);
+        state_.CenterHz = SaturatingAdd(state_.CenterHz, StepSize(state_.ScrollHz));
     }
     controls_.ShowDown(true);
     if (state_.CenterHz + HalfSpan() < high) {
@@ -42,7 +55,7 @@ void Tuner::StepUp() {
 void Tuner::StepDown() {
     const double low = state_.BandLowHz;
     if (state_.CenterHz > low + HalfSpan()) {
-        state_.CenterHz = SaturatingSubtract(state_.CenterHz, state_.ScrollHz);
+        state_.CenterHz = SaturatingSubtract(state_.CenterHz, StepSize(state_.ScrollHz));
     }
     controls_.ShowUp(true);
     if (state_.CenterHz - HalfSpan() > low) {

@@ -21,8 +21,10 @@ class Tuner {
     Tuner(TuningState& state, TuningControls& controls, Transport& transport)
         : state_(state), controls_(controls), transport_(transport) {}
 
-    // The ">" and "<" buttons: slide the window by ScrollHz, hold it inside the band, hide the
-    // arrow whose edge has reached the band edge, and retune with upper sideband.
+    // The ">" and "<" buttons: slide the window up or down by the size of ScrollHz (a negative
+    // step moves as far as its positive counterpart, in the arrow's own direction), hold it
+    // inside the band, hide the arrow whose edge has reached the band edge, and retune with
+    // upper sideband.
     void StepUp();
     void StepDown();
 

@@ -3,7 +3,9 @@
 //
 // Two things are ours on top: an integer beyond 32 bits reads as the nearest 32-bit limit (the
 // platform keeps its low bits, a silently wrong number), and a write never leaves the file
-// half-written: the platform writes a copy beside the file, and the copy is moved into place.
+// half-written: the platform writes a copy beside the file, the copy is flushed and moved into
+// place, all keys of one write in one move. A folder, a pipe, a device or a read-only file at
+// the path is never replaced.
 #pragma once
 
 #include <memory>
@@ -21,8 +23,7 @@ class PlatformProfile final : public Profile {
                           std::size_t buffer_size) override;
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) override;
-    void WriteString(std::string_view section, std::string_view key,
-                     std::string_view value) override;
+    void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) override;
     std::string Path() const override { return path_; }
 
   private:

@@ -1,9 +1,11 @@
 // The settings file through the platform's own profile functions, on real files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 #include "tests/support/support.h"
 #include "windows/platform_profile.h"
@@ -52,7 +54,7 @@ TEST(PlatformProfile, AMissingFileGivesEveryDefault) {
     EXPECT_FALSE(file.Text());
 }
 
-TEST(PlatformProfile, IntegersReadDecimalAndHoldAtThe32BitLimits) {
+TEST(PlatformProfile, IntegersReadAsThePlatformDoesAndHoldAtThe32BitLimits) {
     const struct {
         const char* value;
         std::int32_t expected;
@@ -66,7 +68,12 @@ TEST(PlatformProfile, IntegersReadDecimalAndHoldAtThe32BitLimits) {
         {"1065.7", 1065},
         {"abc", 0},
         {"- 42", 0},
-        {"0x1F", 0},
+        {"0x1F", 31},
+        {"-0x10", -16},
+        {"0o17", 15},
+        {"0b101", 5},
+        {"0X1F", 0},
+        {"0xFFFFFFFF", kMax},
         {"2147483647", kMax},
         {"2147483648", kMax},
         {"4294967297", kMax},
@@ -80,6 +87,63 @@ TEST(PlatformProfile, IntegersReadDecimalAndHoldAtThe32BitLimits) {
         EXPECT_EQ(file.profile->GetInt("User", "Key", 7), c.expected) << c.value;
         EXPECT_EQ(file.profile->GetInt("User", "Bare", 7), 7);
         EXPECT_EQ(file.profile->GetInt("User", "Missing", 7), 7);
+    }
+}
+
+// Within 32 bits our reading is the platform's own, prefixes, signs and stray text included.
+TEST(PlatformProfile, IntegersReadAsGetPrivateProfileIntReadsThem) {
+    const char* const values[] = {
+        "42",
+        "  42",
+        "+42",
+        "-42",
+        "\"-42\"",
+        "12abc",
+        "1 2",
+        "1e3",
+        "1065.7",
+        "abc",
+        "- 42",
+        "+-1",
+        "-",
+        "0",
+        "007",
+        "08",
+        "0x1F",
+        "0x1f",
+        "0XF",
+        "0o17",
+        "0O17",
+        "0o8",
+        "0o19",
+        "0b101",
+        "0B1",
+        "0b102",
+        "0b",
+        "0x",
+        "0xg",
+        "0x-1",
+        "-0x10",
+        "+0x10",
+        "00x1F",
+        "0x1F ",
+        "\"0x10\"",
+        "\x01"
+        "5",
+        "0x7FFFFFFF",
+        "-0x7FFFFFFF",
+        "2147483647",
+        "-2147483647",
+        "-2147483648",
+        "-0x80000000",
+    };
+    ProfileFile file;
+    for (const char* value : values) {
+        file.Write(std::string("[User]\r\nKey=") + value + "\r\n");
+        const std::string path = file.profile->Path();
+        EXPECT_EQ(file.profile->GetInt("User", "Key", 7),
+                  static_cast<std::int32_t>(GetPrivateProfileIntA("User", "Key", 7, path.c_str())))
+            << value;
     }
 }
 
@@ -119,6 +183,79 @@ TEST(PlatformProfile, AWriteThatCannotBeDoneIsSilent) {
     profile->WriteString("LastData", "FormLeft", "1065");
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(profile->GetInt("LastData", "FormLeft", 7), 7);
+}
+
+// Shutdown's two keys: one move of one copy, the keys in their order, only what changed.
+TEST(PlatformProfile, SeveralKeysInOneWrite) {
+    ProfileFile file;
+    file.profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+    EXPECT_EQ(file.Text(), "[LastData]\r\nFormLeft=1500\r\nFormTop=900\r\n");
+
+    file.Write("[User]\r\nCallSign=DL1ABC\r\n[LastData]\r\nFormTop=1\r\nFormLeft=1500\r\n");
+    file.profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+    EXPECT_EQ(file.profile->GetInt("LastData", "FormTop", 0), 900);
+    EXPECT_EQ(file.profile->GetInt("LastData", "FormLeft", 0), 1500);
+    EXPECT_EQ(file.profile->GetString("User", "CallSign", "", 10), "DL1ABC");
+    EXPECT_EQ(file.FileCount(), 1u);
+
+    const std::string text = "[LastData]\nFormLeft=1500\n\nFormTop = 900\n";
+    file.Write(text);
+    const auto before = std::filesystem::last_write_time(file.dir.File("Vorlane.ini"));
+    file.profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+    EXPECT_EQ(file.Text(), text);
+    EXPECT_EQ(std::filesystem::last_write_time(file.dir.File("Vorlane.ini")), before);
+}
+
+// The platform refuses to write into a read-only file; a copy moved over it must not get round
+// that.
+TEST(PlatformProfile, AReadOnlyFileStaysExactlyAsItIs) {
+    ProfileFile file;
+    const std::string text = "[LastData]\nFormLeft=1065\nFormTop=2430\n";
+    file.Write(text);
+    const std::string path = file.profile->Path();
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    file.profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+
+    EXPECT_EQ(file.Text(), text);
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(file.FileCount(), 1u);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
+}
+
+TEST(PlatformProfile, AFolderReadsAsNoFileAndStays) {
+    ProfileFile file;
+    std::filesystem::create_directory(file.dir.File("Vorlane.ini"));
+    EXPECT_EQ(file.profile->GetString("User", "CallSign", "QZ9X", 10), "QZ9X");
+    EXPECT_EQ(file.profile->GetInt("LastData", "FormLeft", 1065), 1065);
+    file.profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+    EXPECT_TRUE(std::filesystem::is_directory(file.dir.File("Vorlane.ini")));
+    EXPECT_TRUE(std::filesystem::is_empty(file.dir.File("Vorlane.ini")));
+    EXPECT_EQ(file.FileCount(), 1u);
+}
+
+// New files of ours that a killed write left go at the next write; others' files stay.
+TEST(PlatformProfile, AWriteRemovesOurStaleCopiesOnly) {
+    ProfileFile file;
+    file.Write("[LastData]\r\nFormLeft=1\r\n");
+    const std::string gone = replacement::Name("Vorlane.ini", 4000000000u, 1);
+    const std::string in_use = replacement::Name("Vorlane.ini", GetCurrentProcessId(), 2);
+    const std::string old = "Vorlane.ini.new-1234";
+    for (const std::string& name : {gone, in_use, old, std::string("vor1A2B.tmp")}) {
+        file.dir.Write(name, "[LastData]\r\nFormLeft=1\r\n");
+    }
+    std::filesystem::last_write_time(
+        file.dir.File(old), std::filesystem::file_time_type::clock::now() - replacement::kStaleAge -
+                                std::chrono::minutes(1));
+
+    file.profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+
+    EXPECT_FALSE(std::filesystem::exists(file.dir.File(gone)));
+    EXPECT_FALSE(std::filesystem::exists(file.dir.File(in_use)));  // this process writes no other
+    EXPECT_FALSE(std::filesystem::exists(file.dir.File(old)));
+    EXPECT_TRUE(std::filesystem::exists(file.dir.File("vor1A2B.tmp")));  // perhaps not ours
+    EXPECT_EQ(file.FileCount(), 2u);
+    EXPECT_EQ(file.profile->GetInt("LastData", "FormTop", 0), 900);
 }
 
 TEST(PlatformProfile, ProgramDirectoryHoldsThisProgram) {

@@ -1,0 +1,112 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/file_system.h"
+
+namespace vorlane::file_system {
+
+namespace {
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    // Closes now, so that an error of the close is seen; false on one.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+bool IsRegular(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+    // The type is looked at before the open, so that a FIFO or a device is never opened at
+    // all, and again on what was opened, in case the name was replaced in between. O_NONBLOCK
+    // keeps even that open from waiting for a FIFO's writer.
+    if (!IsRegular(path)) return std::nullopt;
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    // One buffer of the file's size and a byte, where the read that finds the end goes: it
+    // grows (and is copied) only if the file grows while it is read.
+    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t size = 0;
+    for (;;) {
+        if (size == text.size()) text.resize(text.size() + 4096);
+        const ssize_t got = ::read(file.Get(), text.data() + size, text.size() - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    text.resize(size);
+    return text;
+}
+
+bool IsWritable(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+bool WriteNewFile(const std::string& path, std::string_view text,
+                  const std::optional<std::string>& like) {
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (file.Get() < 0) return false;
+    bool written = true;
+    struct stat model {};
+    if (like && ::stat(like->c_str(), &model) == 0) {
+        // The owner first: a change of owner may clear the set-id bits of the mode.
+        if (::fchown(file.Get(), model.st_uid, model.st_gid) != 0) {
+            // Not ours to give away; the file stays ours, with the model's mode.
+        }
+        written = ::fchmod(file.Get(), model.st_mode & 07777) == 0;
+    }
+    std::size_t done = 0;
+    while (written && done < text.size()) {
+        const ssize_t put = ::write(file.Get(), text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        written = put > 0;
+        if (written) done += static_cast<std::size_t>(put);
+    }
+    written = written && ::fsync(file.Get()) == 0;
+    written = file.Close() && written;
+    if (!written) ::unlink(path.c_str());
+    return written;
+}
+
+void FlushFolder(const std::string& folder) {
+    Descriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.Get() >= 0) ::fsync(handle.Get());
+}
+
+std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool ProcessIsRunning(std::uint32_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT32_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace vorlane::file_system

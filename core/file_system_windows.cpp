@@ -1,0 +1,104 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/file_system.h"
+
+namespace vorlane::file_system {
+
+namespace {
+
+class Handle {
+  public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (Valid()) CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE Get() const { return handle_; }
+    bool Close() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(handle) != FALSE;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    Handle file(CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file.Valid() || GetFileType(file.Get()) != FILE_TYPE_DISK ||
+        !GetFileSizeEx(file.Get(), &size)) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
+    std::size_t done = 0;
+    for (;;) {
+        if (done == text.size()) text.resize(text.size() + 4096);
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
+        if (!ReadFile(file.Get(), text.data() + done, want, &got, nullptr)) return std::nullopt;
+        if (got == 0) break;
+        done += got;
+    }
+    text.resize(done);
+    return text;
+}
+
+bool IsWritable(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+bool WriteNewFile(const std::string& path, std::string_view text,
+                  const std::optional<std::string>&) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+    if (!file.Valid()) return false;
+    bool written = true;
+    std::size_t done = 0;
+    while (written && done < text.size()) {
+        DWORD put = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
+        written = WriteFile(file.Get(), text.data() + done, want, &put, nullptr) && put > 0;
+        done += put;
+    }
+    written = written && FlushFileBuffers(file.Get());
+    written = file.Close() && written;
+    if (!written) DeleteFileA(path.c_str());
+    return written;
+}
+
+void FlushFolder(const std::string&) {}  // MOVEFILE_WRITE_THROUGH does it for a move
+
+std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessIsRunning(std::uint32_t pid) {
+    if (pid == 0) return false;
+    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process.Valid()) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    return !GetExitCodeProcess(process.Get(), &code) || code == STILL_ACTIVE;
+}
+
+}  // namespace vorlane::file_system

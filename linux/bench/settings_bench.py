@@ -1,0 +1,82 @@
+"""The settings file's part of the Linux benchmark; run through linux/bench/run.
+
+    settings_bench.py BIN_DIR [--starts N] [--megabytes N]
+
+vorlane started with a settings file of 50 MB of three kinds (blank lines; "k=1" lines inside
+the [User] section that start-up searches, before its three keys; one line holding a 50 MB
+value), its five settings at the file's end, against the same program with the usual small file. Start-up is the time from
+starting the program to its window being mapped; peak memory is VmHWM once the window is shown.
+Every process started here is ended by its pid.
+"""
+
+import argparse
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from bench import X11, end, start_once  # noqa: E402
+
+USER_KEYS = "CallSign=K1ABC\nFreqSpan=150\nFreqScroll=50\n"
+LAST_DATA = "[LastData]\nFormLeft=1065\nFormTop=2430\n"
+SETTINGS = "[User]\n" + USER_KEYS + LAST_DATA
+
+
+def files(size):
+    """The name and the text of each kind of file, `size` bytes before the settings."""
+    return [
+        ("usual small file", SETTINGS.encode()),
+        ("blank lines", b"\n" * size + SETTINGS.encode()),
+        ('"k=1" lines in [User]', b"[User]\n" + b"k=1\n" * (size // 4) +
+         (USER_KEYS + LAST_DATA).encode()),
+        ("one line of one value", b"[Other]\nk=" + b"v" * size + b"\n" + SETTINGS.encode()),
+    ]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("bin_dir", type=pathlib.Path)
+    parser.add_argument("--starts", type=int, default=5)
+    parser.add_argument("--megabytes", type=int, default=50)
+    args = parser.parse_args()
+    size = args.megabytes * 1000 * 1000
+
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    work = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-bench-settings-"))
+    results = []
+    try:
+        with os.fdopen(read_end) as displayfd:
+            display = ":" + displayfd.readline().strip()
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        x11 = X11(display)
+        shutil.copy2(args.bin_dir.resolve() / "vorlane", work / "vorlane")
+        for name, text in files(size):
+            (work / "Vorlane.ini").write_bytes(text)
+            start_once(x11, work / "vorlane", env, work)  # warms the page cache, not counted
+            runs = [start_once(x11, work / "vorlane", env, work) for _ in range(args.starts)]
+            results.append((name, len(text), statistics.median(r[0] for r in runs),
+                            statistics.median(r[1] for r in runs)))
+    finally:
+        end(xvfb)
+        shutil.rmtree(work, ignore_errors=True)
+
+    _, _, base_seconds, base_kib = results[0]
+    print(f"| settings file, median of {args.starts} starts | start to window shown | "
+          f"above the small file | peak memory (VmHWM) | above the small file, x file size |")
+    print("|---|---|---|---|---|")
+    for name, file_size, seconds, kib in results:
+        extra = (kib - base_kib) * 1024 / file_size if file_size > 1000 else 0
+        print(f"| {name}, {file_size / 1e6:.0f} MB | {seconds * 1000:.0f} ms | "
+              f"{(seconds - base_seconds) * 1000:.0f} ms | {kib / 1024:.1f} MiB | "
+              f"{(kib - base_kib) / 1024:.1f} MiB, {extra:.2f}x |")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""The real vorlane on a real X server (Xvfb) with settings files a user may not mean to have.
+
+    dbus-run-session -- python3 settings_file_test.py BIN_DIR
+
+A folder, a FIFO and a link to nothing where Vorlane.ini should be; and the panel killed with
+SIGKILL at random moments of its close, while it writes the position. Every process started
+here is ended by its pid; Xvfb picks a free display number itself (-displayfd).
+"""
+
+import os
+import pathlib
+import random
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from end_to_end_test import close_window  # noqa: E402
+from processes import Process  # noqa: E402
+
+TIMEOUT = 15
+KILLS = 40
+
+# Off every screen: the panel moves the window onto the screen, so its close writes both keys.
+OLD_TEXT = "[User]\nCallSign=K1ABC\n\n[LastData]\nFormLeft=-99999\nFormTop=-99999\n; kept\n"
+
+
+def start_xvfb():
+    """An Xvfb on a free display, and its name. Another one started at the same moment may take
+    the same number: then this one ends, and the next try takes another number."""
+    for _ in range(5):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                 "1280x1024x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                                stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as displayfd:
+            number = displayfd.readline().strip()
+        display = ":" + number
+        if number and subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
+                                     env=dict(os.environ, DISPLAY=display)).returncode == 0:
+            return xvfb, display
+        xvfb.terminate()
+        xvfb.wait()
+    raise AssertionError("no Xvfb display")
+
+
+def find_window(process, env, title="^Vorlanes$"):
+    """The id of the process's mapped window of that title; None when the process ended."""
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.popen.pid),
+                                "--name", title], env=env, capture_output=True, text=True).stdout.split()
+        if found:
+            return int(found[0])
+        if process.popen.poll() is not None:
+            return None
+        time.sleep(0.02)
+    raise AssertionError("no window titled Vorlanes")
+
+
+class SettingsFile(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb, cls.display = start_xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+
+    def setUp(self):
+        self.started = []
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-settings-"))
+        shutil.copy2(BIN_DIR / "vorlane", self.dir / "vorlane")
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        self.env.pop("QT_SCALE_FACTOR", None)
+
+    def tearDown(self):
+        for process in reversed(self.started):
+            process.end()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    @property
+    def ini(self):
+        return self.dir / "Vorlane.ini"
+
+    def names(self):
+        return sorted(path.name for path in self.dir.iterdir())
+
+    def start(self):
+        panel = Process([str(self.dir / "vorlane")], self.started, env=self.env)
+        window = find_window(panel, self.env)
+        self.assertIsNotNone(window, "vorlane ended: " + "\n".join(panel.stderr))
+        return panel, window
+
+    def open_and_close(self):
+        panel, window = self.start()
+        close_window(self.display, window)
+        self.assertEqual(panel.popen.wait(timeout=TIMEOUT), 0, "\n".join(panel.stderr))
+        return panel
+
+    def test_a_folder_a_fifo_and_a_socket_read_as_no_file_and_stay(self):
+        def make_socket(path):
+            import socket
+            sock = socket.socket(socket.AF_UNIX)
+            sock.bind(str(path))
+            sock.close()
+
+        for make, is_kind in ((os.mkdir, stat.S_ISDIR), (os.mkfifo, stat.S_ISFIFO),
+                              (make_socket, stat.S_ISSOCK)):
+            with self.subTest(kind=is_kind.__name__):
+                make(self.ini)
+                # A FIFO held start-up for ever, a folder ended it with an exception.
+                panel = self.open_and_close()
+                self.assertTrue(is_kind(os.lstat(self.ini).st_mode), "replaced at close")
+                self.assertEqual(self.names(), ["Vorlane.ini", "vorlane"])
+                self.assertFalse([line for line in panel.stderr if "terminate" in line], panel.stderr)
+                (os.rmdir if is_kind is stat.S_ISDIR else os.unlink)(self.ini)
+
+    def test_a_link_to_nothing_gets_its_file_and_stays_a_link(self):
+        (self.dir / "kept").mkdir()
+        os.symlink("kept/panel.ini", self.ini)
+        self.open_and_close()
+        self.assertTrue(self.ini.is_symlink())
+        self.assertEqual((self.dir / "kept" / "panel.ini").read_text(),
+                         "[LastData]\nFormLeft=1065\nFormTop=2430\n")
+        self.assertEqual(self.names(), ["Vorlane.ini", "kept", "vorlane"])
+
+    def test_killed_while_closing_the_file_is_the_old_or_the_new_never_between(self):
+        # The file a close writes, and how long a close takes, from one close left alone.
+        self.ini.write_text(OLD_TEXT)
+        panel, window = self.start()
+        started = time.monotonic()
+        close_window(self.display, window)
+        self.assertEqual(panel.popen.wait(timeout=TIMEOUT), 0, "\n".join(panel.stderr))
+        close_time = time.monotonic() - started
+        new_text = self.ini.read_text()
+        self.assertNotEqual(new_text, OLD_TEXT)
+        self.assertEqual(self.names(), ["Vorlane.ini", "vorlane"], "a new file left behind")
+
+        outcomes = {"old": 0, "new": 0}
+        for run in range(KILLS):
+            self.ini.write_text(OLD_TEXT)
+            panel, window = self.start()
+            close_window(self.display, window)
+            time.sleep(random.uniform(0, close_time / 4))
+            panel.popen.send_signal(signal.SIGKILL)
+            panel.popen.wait(timeout=TIMEOUT)
+            text = self.ini.read_text()
+            self.assertIn(text, (OLD_TEXT, new_text), "run %d: a torn file" % run)
+            outcomes["old" if text == OLD_TEXT else "new"] += 1
+        print("\n%d kills within a close of %.0f ms: %s" % (KILLS, close_time * 1000, outcomes),
+              file=sys.stderr)
+
+        # The next close that runs to its end removes what the killed ones left.
+        self.ini.write_text(OLD_TEXT)
+        self.open_and_close()
+        self.assertEqual(self.ini.read_text(), new_text)
+        self.assertEqual(self.names(), ["Vorlane.ini", "vorlane"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
