@@ -44,6 +44,12 @@ def rig_after(centre, mode, gain):
     return (str(centre), MODES[mode], *GAINS[gain])
 
 
+def outages(bridge):
+    """The lines of the bridge's log that tell of a lost or missing server."""
+    return [line for line in bridge.stderr
+            if line.endswith("; retrying") or line.endswith("at the next command")]
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -82,7 +88,10 @@ class FakeServer:
         connection.settimeout(TIMEOUT)
         while True:
             while b"\n" not in buffer:
-                chunk = connection.recv(4096)
+                try:
+                    chunk = connection.recv(4096)
+                except OSError:  # the bridge dropped the connection with a reset
+                    return
                 if not chunk:
                     return
                 buffer += chunk
@@ -228,8 +237,11 @@ class Bridge(unittest.TestCase):
         self.wait_for_rig(rig_after(18100004, 5, 3))
 
         self.assertTrue(bridge.alive())
-        self.assertEqual(len([line for line in bridge.stderr if "no server" in line]), 1,
-                         bridge.stderr)
+        # The server went while the bridge had nothing to send: it says so once and stays away
+        # until the next click, then tries again quietly until the server is back.
+        self.assertEqual(outages(bridge), [
+            f"vorlane-rigctl: 127.0.0.1:{self.port}: server closed the connection; "
+            "connecting again at the next command"])
 
     def test_a_burst_of_clicks_ends_on_the_last_one(self):
         self.rigctld()
@@ -256,21 +268,24 @@ class Bridge(unittest.TestCase):
                     connection.sendall(b"\xff\x00 not a reply \x1b[2J\n")
                 else:
                     connection.sendall(b"RPRT 0\n")
-                if line == "F 7300000":
+                if line == "L SPECTRUM_EDGE_HIGH 7375000":  # the second click's last line
                     clicks_done.set()
                     return
 
-        def overlong_then_half_line(connection, lines):
-            next(lines)
-            connection.sendall(b"RPRT 0" + b"x" * 1_000_000 + b"\nRPRT 0\nRPRT 0\n")  # and more
-            next(lines)
-            connection.sendall(b"RPR")  # and never the rest: the bridge gives up on it
-
-            # Wait here for the bridge to hang up.
+        def overlong(connection, lines):
+            next(lines, None)
+            # Past the bound and no newline for a long while: the bridge drops the connection.
             try:
-                while next(lines, None) is not None:
-                    pass
+                connection.sendall(b"RPRT 0" + b"x" * 1_000_000 + b"\nRPRT 0\n")
             except OSError:
+                pass
+            for _ in lines:
+                pass
+
+        def half_line(connection, lines):
+            next(lines, None)
+            connection.sendall(b"RPR")  # and never the rest: the bridge gives up on it
+            for _ in lines:  # until the bridge hangs up
                 pass
 
         def unasked_then_closes(connection, lines):
@@ -283,7 +298,7 @@ class Bridge(unittest.TestCase):
         def hangs_up(connection, lines):
             pass
 
-        fake = FakeServer(self.port, [refuses_att_and_garbles_f, overlong_then_half_line,
+        fake = FakeServer(self.port, [refuses_att_and_garbles_f, overlong, half_line,
                                       unasked_then_closes, hangs_up, hangs_up, hangs_up])
         try:
             bridge = self.bridge()
@@ -293,8 +308,12 @@ class Bridge(unittest.TestCase):
             self.post(sender, click(7300000, 4, 2))
             self.assertTrue(clicks_done.wait(TIMEOUT))
             first = fake.received[0]
-            self.assertEqual(sum(line.startswith("L ATT") for line in first), 1, first)
-            self.assertEqual(sum(line.startswith("L PREAMP") for line in first), 2, first)
+            # The refused ATT is not sent again on that connection; the frequency goes first.
+            self.assertEqual([line for line in first if line.startswith("L ")], [
+                "L PREAMP 0", "L ATT 0", "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
+                "L SPECTRUM_EDGE_HIGH 7275000", "L PREAMP 0", "L SPECTRUM_MODE 2",
+                "L SPECTRUM_EDGE_LOW 7225000", "L SPECTRUM_EDGE_HIGH 7375000"])
+            self.assertEqual(first[0], "F 7200000")
             refusals = [line for line in bridge.stderr if "not sent again" in line]
             self.assertEqual(len(refusals), 1, bridge.stderr)
             self.assertIn("L ATT 0", refusals[0])
@@ -305,6 +324,8 @@ class Bridge(unittest.TestCase):
             fake.close()
             fake.thread.join(TIMEOUT)
         self.assertTrue(bridge.alive(), bridge.stderr)
+        # The overlong reply ended its connection at its first line.
+        self.assertEqual(len(fake.received[1]), 1, fake.received[1])
 
         # The real server on the same port: the bridge carries on with the latest values.
         self.rigctld()
@@ -312,18 +333,18 @@ class Bridge(unittest.TestCase):
         self.post(sender, click(10125000, 5, 3))
         self.wait_for_rig(rig_after(10125000, 5, 3))
         self.assertTrue(bridge.alive())
-        self.assertTrue(any("xxx..." in line for line in bridge.stderr), bridge.stderr)
+        self.assertTrue(any("xxx...\" to \"F 7250000\"" in line for line in bridge.stderr),
+                        bridge.stderr)
         self.assertTrue(any(r'\xff\x00 not a reply \x1b[2J' in line for line in bridge.stderr),
                         bridge.stderr)
         self.assertTrue(all(line.isprintable() and len(line) < 1000 for line in bridge.stderr))
         count = lambda word: len([line for line in bridge.stderr if word in line])
-        # Once a connection at most, whatever the chatter (how much of it comes unasked depends
-        # on how the bytes arrive).
-        self.assertIn(count("unasked"), (1, 2), bridge.stderr)
-        # Told once an outage: after the refusing server, the silent one and the chattering one.
-        # A server that hangs up before it answers does not count as back.
-        self.assertEqual(count("no server"), 3, bridge.stderr)
-        self.assertEqual(count("connected to"), 4, bridge.stderr)
+        self.assertEqual(count("unasked"), 1, bridge.stderr)  # once a connection, however much
+        # Told once an outage: after the refusing server, and after the chattering one. Neither
+        # the overlong reply, the half line, nor a server that hangs up before it answers counts
+        # as the server back.
+        self.assertEqual(len(outages(bridge)), 2, bridge.stderr)
+        self.assertEqual(count("connected to"), 3, bridge.stderr)
 
 
 if __name__ == "__main__":
