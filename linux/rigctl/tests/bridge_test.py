@@ -103,7 +103,9 @@ class FakeServer:
         self.listener.close()
 
 
-class Bridge(unittest.TestCase):
+class BridgeCase(unittest.TestCase):
+    """The bridge, the real rigctld, and the processes a test starts, ended by their pids."""
+
     def setUp(self):
         self.started = []
         self.port = free_port()
@@ -112,21 +114,24 @@ class Bridge(unittest.TestCase):
         for process in reversed(self.started):
             process.end()
 
-    def rigctld(self):
-        """The dummy rig's server on self.port, once it takes connections."""
-        server = Process([RIGCTLD, "-m", "1", "-T", "127.0.0.1", "-t", str(self.port)], self.started)
+    def rigctld(self, port=None):
+        """The dummy rig's server on self.port (or port), once it takes connections."""
+        port = port or self.port
+        server = Process([RIGCTLD, "-m", "1", "-T", "127.0.0.1", "-t", str(port)], self.started)
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
             self.assertTrue(server.alive(), "rigctld ended: " + "\n".join(server.stderr))
             try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
                 return server
             except OSError:
                 time.sleep(0.05)
         self.fail("rigctld does not listen")
 
-    def bridge(self, *args):
-        bridge = Process([BRIDGE, "--port", str(self.port), *args], self.started)
+    def bridge(self, *args, servers=None):
+        """The bridge driving self.port, or the servers named."""
+        named = [arg for server in servers for arg in ("--server", server)] if servers else []
+        bridge = Process([BRIDGE, *(named or ["--port", str(self.port)]), *args], self.started)
         self.assertTrue(bridge.next_line().startswith("listening"), bridge.stderr)
         return bridge
 
@@ -143,14 +148,14 @@ class Bridge(unittest.TestCase):
         while sender.next_line() != f"posted {sender.posted}":
             pass
 
-    def rig(self, *queries):
-        args = [RIGCTL, "-m", "2", "-r", f"127.0.0.1:{self.port}"]
+    def rig(self, *queries, port=None):
+        args = [RIGCTL, "-m", "2", "-r", f"127.0.0.1:{port or self.port}"]
         for query in queries:
             args += query.split()
         return subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT).stdout.split()
 
-    def rig_state(self):
-        frequency, mode, _passband, preamp, att = self.rig("f", "m", "l PREAMP", "l ATT")
+    def rig_state(self, port=None):
+        frequency, mode, _passband, preamp, att = self.rig("f", "m", "l PREAMP", "l ATT", port=port)
         return frequency, mode, preamp, att
 
     def wait_for_rig(self, expected, read=None):
@@ -163,6 +168,10 @@ class Bridge(unittest.TestCase):
                 return
             time.sleep(0.1)
         self.assertEqual(state, tuple(expected))
+
+
+class Bridge(BridgeCase):
+    """Clicks to the dummy rig, and servers that misbehave."""
 
     def test_clicks_tune_the_rig(self):
         self.rigctld()
@@ -345,6 +354,151 @@ class Bridge(unittest.TestCase):
         # as the server back.
         self.assertEqual(len(outages(bridge)), 2, bridge.stderr)
         self.assertEqual(count("connected to"), 3, bridge.stderr)
+
+
+class BridgeServers(BridgeCase):
+    """Several servers, a server that serves one client at a time, a bus that goes away."""
+
+    def test_two_servers_are_driven_each_on_its_own(self):
+        other = free_port()
+        self.rigctld()
+        second = self.rigctld(other)
+        bridge = self.bridge(servers=[f"127.0.0.1:{self.port}", f"127.0.0.1:{other}"])
+        sender = self.sender()
+        self.post(sender, click(7200000, 4, 1))
+        self.wait_for_rig(rig_after(7200000, 4, 1))
+        self.wait_for_rig(rig_after(7200000, 4, 1), lambda: self.rig_state(other))
+        self.assertIn(f"sent F 7200000 to 127.0.0.1:{other}", bridge.stdout)
+
+        # An absent server holds back neither the clicks nor the other server.
+        second.end()
+        for step in range(10):
+            self.post(sender, click(14000000 + step * 10000, 3, step % 4))
+        self.wait_for_rig(rig_after(14090000, 3, 1))
+        self.rigctld(other)
+        self.wait_for_rig(rig_after(14090000, 3, 1), lambda: self.rig_state(other))
+        self.assertEqual(len(outages(bridge)), 1, bridge.stderr)
+        self.assertIn(f"127.0.0.1:{other}: ", outages(bridge)[0])
+        self.assertTrue(bridge.alive())
+
+    def test_a_server_that_drops_an_idle_bridge_is_left_alone_until_the_next_click(self):
+        taken = threading.Event()
+
+        def serves_until_taken(connection, lines):
+            for count, _line in enumerate(lines, 1):
+                connection.sendall(b"RPRT 0\n")
+                if count == 7:  # the click's lines
+                    break
+            taken.wait(TIMEOUT)  # another client takes the server's one place
+            connection.shutdown(socket.SHUT_RDWR)
+
+        def serves(connection, lines):
+            for count, _line in enumerate(lines, 1):
+                connection.sendall(b"RPRT 0\n")
+                if count == 7:
+                    break
+
+        fake = FakeServer(self.port, [serves_until_taken, serves])
+        try:
+            bridge = self.bridge()
+            sender = self.sender()
+            self.post(sender, click(7200000, 4, 1))
+            deadline = time.monotonic() + TIMEOUT
+            while len(fake.received[0]) < 7 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            taken.set()
+            time.sleep(1.5)
+            self.assertEqual(len(fake.received), 1, "the bridge stays away while nothing waits")
+
+            self.post(sender, [(GAIN, 3)])
+            self.assertTrue(fake.finished.wait(TIMEOUT))
+        finally:
+            fake.close()
+            fake.thread.join(TIMEOUT)
+        # The new connection gets everything, the frequency first.
+        self.assertEqual(fake.received[1], ["F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 20",
+                                            "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
+                                            "L SPECTRUM_EDGE_HIGH 7275000"])
+        self.assertEqual(outages(bridge)[0],
+                         f"vorlane-rigctl: 127.0.0.1:{self.port}: server closed the connection; "
+                         "connecting again at the next command")
+        self.assertFalse(any("no server" in line for line in bridge.stderr), bridge.stderr)
+
+    def test_a_stream_without_newlines_is_dropped_without_spinning(self):
+        def streams(connection, lines):
+            try:
+                while True:
+                    connection.sendall(b"x" * 65536)
+            except OSError:
+                pass
+
+        fake = FakeServer(self.port, [streams] * 4)
+        try:
+            bridge = self.bridge()
+            sender = self.sender()
+            self.post(sender, click(7200000, 4, 1))
+            self.assertTrue(fake.finished.wait(TIMEOUT))
+        finally:
+            fake.close()
+            fake.thread.join(TIMEOUT)
+        with open(f"/proc/{bridge.popen.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        cpu_seconds = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        self.assertLess(cpu_seconds, 0.5, "four connections, each dropped at its first bytes")
+        self.assertTrue(any("a reply longer than 256 characters" in line for line in bridge.stderr),
+                        bridge.stderr)
+        self.assertTrue(bridge.alive())
+
+    def test_the_bus_going_away_ends_the_bridge_with_a_reason(self):
+        daemon = Process([shutil.which("dbus-daemon"), "--session", "--nofork", "--print-address"],
+                         self.started)
+        address = daemon.next_line()
+        bridge = Process([BRIDGE, "--port", str(self.port)], self.started,
+                         env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address))
+        self.assertTrue(bridge.next_line().startswith("listening"), bridge.stderr)
+        daemon.end()
+        self.assertEqual(bridge.popen.wait(TIMEOUT), 1)
+        bridge.end()
+        self.assertIn("vorlane-rigctl: the session bus went away; no more commands can arrive",
+                      bridge.stderr)
+
+
+class CommandLine(unittest.TestCase):
+    """The bridge's command line, as a user types it."""
+
+    def run_bridge(self, *args):
+        return subprocess.run([BRIDGE, *args], capture_output=True, text=True, timeout=TIMEOUT)
+
+    def test_help_and_version(self):
+        for args in (["--help"], ["-h"]):
+            done = self.run_bridge(*args)
+            self.assertEqual((done.returncode, done.stderr), (0, ""))
+            self.assertTrue(done.stdout.startswith("usage: vorlane-rigctl "), done.stdout)
+            self.assertIn("--server HOST:PORT", done.stdout)
+        done = self.run_bridge("--version")
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "vorlane-rigctl 1.2\n", ""))
+
+    def test_a_bad_command_line_says_what_is_wrong_and_exits_2(self):
+        cases = [
+            (["--port", "99999"], "--port '99999': not a port number from 1 to 65535"),
+            (["--port", "abc"], "--port 'abc': not a port number from 1 to 65535"),
+            (["--port", "0"], "--port '0': not a port number from 1 to 65535"),
+            (["--port", "-1"], "--port '-1': not a port number from 1 to 65535"),
+            (["--port", ""], "--port '': not a port number from 1 to 65535"),
+            (["--port=4532x"], "--port '4532x': not a port number from 1 to 65535"),
+            (["--host", ""], "--host: the host name is empty"),
+            (["--port"], "option '--port' needs a value"),
+            (["--server", "::1:4532"],
+             "--server '::1:4532': an IPv6 address goes in brackets, as in [::1]:4532"),
+            (["--verbose"], "unknown option '--verbose'"),
+        ]
+        for args, problem in cases:
+            with self.subTest(args=args):
+                done = self.run_bridge(*args)
+                self.assertEqual((done.returncode, done.stdout), (2, ""))
+                first, rest = done.stderr.split("\n", 1)
+                self.assertEqual(first, "vorlane-rigctl: " + problem)
+                self.assertTrue(rest.startswith("usage: vorlane-rigctl "), rest)
 
 
 if __name__ == "__main__":
