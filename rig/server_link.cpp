@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/commands.h"
+
 namespace vorlane::rigctl {
 namespace {
 
@@ -42,8 +44,12 @@ void ServerLink::Post(std::int32_t code, std::int32_t value, Clock::time_point n
         log_.Problem("skipped " + problem);
         return;
     }
-    last_post_ = now;
     if (!holding_since_) holding_since_ = now;
+    switch (code) {
+        case command::kFrequency: hold_until_ = now + kSettle; break;
+        case command::kRfGain: hold_until_ = now + kGainSettle; break;
+        default: hold_until_ = Clock::time_point::max(); break;  // a tuning set begun
+    }
     if (state_ == State::kIdle && pending_.Waiting()) {
         state_ = State::kRetrying;
         retry_at_ = now;
@@ -66,11 +72,11 @@ Clock::time_point ServerLink::Run(Clock::time_point now) {
     }
     if (in_flight_) return deadline_;
     if (!pending_.Waiting() && !batch_) return Clock::time_point::max();
-    return std::min(last_post_ + kSettle, *holding_since_ + kMaxHold);
+    return std::min(hold_until_, *holding_since_ + kMaxHold);
 }
 
 bool ServerLink::Settled(Clock::time_point now) const {
-    return !holding_since_ || now >= last_post_ + kSettle || now >= *holding_since_ + kMaxHold;
+    return !holding_since_ || now >= std::min(hold_until_, *holding_since_ + kMaxHold);
 }
 
 void ServerLink::Connect(Clock::time_point now) {

@@ -4,10 +4,13 @@
 // (Socket below) and calls back with what the socket saw; everything else is decided here.
 //
 // Rules a user can rely on:
-// - The lines of a click go out after the bus has been quiet for kSettle, so that a click's
-//   frequency goes first even when its gain arrived a little before it, and a burst of clicks
-//   sends only its last values. A stream of commands never holds the rig back longer than
-//   kMaxHold.
+// - A click's lines wait until the click is whole, so that its frequency goes first: the panel
+//   posts a tuning set as centre, span, mode, frequency, and a band click posts its gain just
+//   before the set. So a set begun waits for its frequency, a gain waits kGainSettle for a set
+//   that may follow, and after that the lines go out once no command came for kSettle, which
+//   makes a burst of clicks send only its last values. Nothing holds the rig back longer than
+//   kMaxHold. (Window messages broadcast under Wine arrive some milliseconds apart; the bus
+//   delivers a click's commands within microseconds.)
 // - The frequency and the mode always go out. A gain or spectrum setting whose lines are exactly
 //   those the server last accepted on this connection does not. A new connection sends the latest
 //   value of every setting.
@@ -33,6 +36,7 @@ namespace vorlane::rigctl {
 using Clock = std::chrono::steady_clock;
 
 inline constexpr auto kSettle = std::chrono::milliseconds(1);
+inline constexpr auto kGainSettle = std::chrono::milliseconds(10);
 inline constexpr auto kMaxHold = std::chrono::milliseconds(50);
 // A real rig behind a serial line takes a while per command; a server silent for this long (a
 // half line, a hung program) is dropped and connected again.
@@ -112,7 +116,7 @@ class ServerLink {
     Clock::time_point retry_at_{};
     Clock::time_point deadline_{};  // of the connection attempt or of the line in flight
     std::optional<Clock::time_point> holding_since_;  // the first post not yet followed by a line
-    Clock::time_point last_post_{};
+    Clock::time_point hold_until_{};  // when the commands posted so far make a whole click
 
     bool reported_down_ = false;
     bool reported_unasked_ = false;

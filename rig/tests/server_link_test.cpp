@@ -68,8 +68,8 @@ class Link : public ::testing::Test {
         const std::size_t before = socket.sent.size() - (socket.awaiting ? 1 : 0);
         for (int i = 0; i < 100; ++i) {
             Wait(milliseconds(2));
-            if (!socket.awaiting) break;
-            Reply(reply);
+            if (socket.awaiting) Reply(reply);
+            else if (link.Run(now) == Clock::time_point::max()) break;  // nothing more to come
         }
         return Lines(socket.sent.begin() + static_cast<long>(before), socket.sent.end());
     }
@@ -93,20 +93,40 @@ const Lines k40mLsb = {"F 7200000",
                        "L SPECTRUM_EDGE_LOW 7125000",
                        "L SPECTRUM_EDGE_HIGH 7275000"};
 
-TEST_F(Link, AClickSendsItsFrequencyFirstOnceTheBusIsQuiet) {
+TEST_F(Link, AClickSendsItsFrequencyFirstOnceItIsWhole) {
     link.Run(now);
     ASSERT_TRUE(link.Connected());
-    link.Post(command::kRfGain, 1, now);
-    link.Run(now);
-    EXPECT_TRUE(socket.sent.empty()) << "the rest of the click may still be on its way";
-    now += milliseconds(0);
-    link.Post(command::kCentre, 7200000, now);
-    link.Post(command::kSpan, 150000, now);
-    link.Post(command::kMode, 4, now);
-    link.Post(command::kFrequency, 7200000, now);
-    EXPECT_EQ(link.Run(now), now + kSettle);
+    // A band click's commands some milliseconds apart, as window messages arrive under Wine.
+    const std::vector<std::pair<std::int32_t, std::int32_t>> band_click = {
+        {command::kRfGain, 1}, {command::kCentre, 7200000}, {command::kSpan, 150000},
+        {command::kMode, 4}, {command::kFrequency, 7200000}};
+    for (const auto& [code, value] : band_click) {
+        link.Post(code, value, now);
+        Wait(milliseconds(4));
+        if (code != command::kFrequency) {
+            EXPECT_TRUE(socket.sent.empty()) << "after " << code;
+        }
+    }
     EXPECT_EQ(Exchange(), k40mLsb);
     EXPECT_EQ(log.out.front(), "sent F 7200000");
+
+    // The frequency that ends a set waits only for the quiet that tells the click is over.
+    link.Post(command::kFrequency, 7100000, now);
+    EXPECT_EQ(link.Run(now), now + kSettle);
+    // A gain alone waits a little longer, for a tuning set that may follow it.
+    Exchange();
+    link.Post(command::kRfGain, 3, now);
+    EXPECT_EQ(link.Run(now), now + kGainSettle);
+    Wait(kGainSettle);
+    EXPECT_EQ(socket.sent.back(), "L PREAMP 0");
+}
+
+TEST_F(Link, ASetThatNeverEndsHoldsTheRigBackNoLongerThanTheBound) {
+    link.Run(now);
+    link.Post(command::kMode, 4, now);
+    EXPECT_EQ(link.Run(now), now + kMaxHold);
+    Wait(kMaxHold);
+    EXPECT_EQ(socket.sent, Lines{"M LSB 0"});
 }
 
 TEST_F(Link, OnlyTheFrequencyAndTheModeGoOutAgainWhenTheRestIsWhatTheServerHas) {
