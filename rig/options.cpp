@@ -133,9 +133,15 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
             case 'q': options.quiet = true; break;
             case 'h': help = true; break;
             case 'V': version = true; break;
-            case ':':
-                problem = "option " + Quoted(argv[optind - 1]) + " needs a value";
+            case ':': {
+                // mingw-w64's getopt_long also answers ':' for --quiet=yes.
+                const std::string_view given = argv[optind - 1];
+                const auto equals = given.find('=');
+                problem = equals == std::string_view::npos
+                              ? "option " + Quoted(given) + " needs a value"
+                              : "option " + Quoted(given.substr(0, equals)) + " takes no value";
                 return Parsed::kBad;
+            }
             default: {
                 // getopt_long leaves optopt 0 for an unknown long option, and the option's own
                 // letter for one given a value it does not take.

@@ -35,7 +35,7 @@ namespace vorlane::rigctl {
 
 using Clock = std::chrono::steady_clock;
 
-inline constexpr auto kSettle = std::chrono::milliseconds(1);
+inline constexpr auto kSettle = std::chrono::microseconds(500);
 inline constexpr auto kGainSettle = std::chrono::milliseconds(10);
 inline constexpr auto kMaxHold = std::chrono::milliseconds(50);
 // A real rig behind a serial line takes a while per command; a server silent for this long (a

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -156,12 +157,15 @@ int main(int argc, char* argv[]) {
             fds[i + 1] = {servers[i]->socket.Fd(), static_cast<short>(connecting ? POLLOUT : POLLIN),
                           0};
         }
-        int timeout_ms = -1;
-        if (wake != Clock::time_point::max()) {
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
-            timeout_ms = wait < 0 ? 0 : static_cast<int>(std::min<long long>(wait, 60000));
-        }
-        if (poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) {
+        // To the microsecond: a click's lines wait only a fraction of a millisecond. Every wait
+        // the links ask for is a few seconds at most.
+        const bool wait_for_ever = wake == Clock::time_point::max();
+        const auto wait = std::chrono::ceil<std::chrono::microseconds>(
+                              std::clamp<Clock::duration>(wake - now, {}, std::chrono::minutes(1)))
+                              .count();
+        timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+        if (ppoll(fds.data(), fds.size(), wait_for_ever ? nullptr : &timeout, nullptr) < 0 &&
+            errno != EINTR) {
             std::fprintf(stderr, "vorlane-rigctl: poll: %s\n", std::strerror(errno));
             return 1;
         }

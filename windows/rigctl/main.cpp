@@ -8,6 +8,7 @@
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <timeapi.h>
 
 #include <cstdio>
 #include <memory>
@@ -176,6 +177,8 @@ int main(int argc, char* argv[]) {
     vorlane::rigctl::Log log;
     log.quiet = options.quiet;
 
+    // Waits of a millisecond, not of the default 15.6 ms tick: a click's lines wait less.
+    timeBeginPeriod(1);
     WSADATA winsock{};
     if (const int error = WSAStartup(MAKEWORD(2, 2), &winsock); error != 0) {
         std::fprintf(stderr, "vorlane-rigctl: no Winsock: %s\n", ErrorText(error).c_str());

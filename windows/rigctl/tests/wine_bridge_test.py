@@ -11,6 +11,7 @@ pipe and keep it open. Every process the test starts is ended by its pid.
 """
 
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -90,6 +91,7 @@ class WineBridge(unittest.TestCase):
     def tearDown(self):
         for process in reversed(self.started):
             process.end()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
     def wine(self, *args, stdin=None):
         return Started(["wine", *args], self.folder, self.started, env=self.env, stdin=stdin)
