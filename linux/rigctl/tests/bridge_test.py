@@ -5,9 +5,11 @@ Run under dbus-run-session, which gives the test a session bus of its own:
 
     dbus-run-session -- python3 bridge_test.py BRIDGE SENDER RIGCTLD RIGCTL VORLANE
 
-The sender posts the panel's signals, and the real panel its start-up commands; the rig is read back with rigctl, as a user would. rigctld
-listens on a free port of 127.0.0.1; a few lines of socket code stand in for a server that answers
-nonsense. Every process the test starts is ended by its pid.
+The sender posts the panel's signals, and the real panel its start-up commands; the rig is read
+back with rigctl, as a user would. rigctld listens on free ports of 127.0.0.1 (two of them for
+two servers at once); a few lines of socket code stand in for servers that answer nonsense or
+serve one client at a time, and a dbus-daemon of the test's own for a bus that goes away. Every
+process the test starts is ended by its pid.
 """
 
 import os
