@@ -149,9 +149,11 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
                 if (optopt == 0)
                     problem = "unknown option " + Quoted(given);
                 else if (given.starts_with("--") && given.find('=') != std::string_view::npos)
-                    problem = "option " + Quoted(given.substr(0, given.find('='))) + " takes no value";
+                    problem =
+                        "option " + Quoted(given.substr(0, given.find('='))) + " takes no value";
                 else
-                    problem = "unknown option " + Quoted(std::string{'-', static_cast<char>(optopt)});
+                    problem =
+                        "unknown option " + Quoted(std::string{'-', static_cast<char>(optopt)});
                 return Parsed::kBad;
             }
         }

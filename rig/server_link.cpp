@@ -37,7 +37,11 @@ void Log::Problem(const std::string& line) const {
 }
 
 ServerLink::ServerLink(Endpoint server, Socket& socket, const Log& log, bool named)
-    : server_(std::move(server)), name_(server_.Name()), socket_(socket), log_(log), named_(named) {}
+    : server_(std::move(server)),
+      name_(server_.Name()),
+      socket_(socket),
+      log_(log),
+      named_(named) {}
 
 void ServerLink::Post(std::int32_t code, std::int32_t value, Clock::time_point now) {
     if (const std::string problem = pending_.Post(code, value); !problem.empty()) {
@@ -60,8 +64,10 @@ Clock::time_point ServerLink::Run(Clock::time_point now) {
     if (state_ == State::kRetrying && now >= retry_at_) Connect(now);
     if (state_ == State::kConnecting && now >= deadline_) Lost("no connection within 5 s", now);
     if (state_ == State::kOpen) {
-        if (in_flight_ && now >= deadline_) Lost("no answer within 5 s", now);
-        else if (!in_flight_ && Settled(now)) SendNext(now);
+        if (in_flight_ && now >= deadline_)
+            Lost("no answer within 5 s", now);
+        else if (!in_flight_ && Settled(now))
+            SendNext(now);
     }
 
     switch (state_) {
@@ -72,6 +78,7 @@ Clock::time_point ServerLink::Run(Clock::time_point now) {
     }
     if (in_flight_) return deadline_;
     if (!pending_.Waiting() && !batch_) return Clock::time_point::max();
+    if (!holding_since_) return now;
     return std::min(hold_until_, *holding_since_ + kMaxHold);
 }
 
@@ -125,7 +132,8 @@ void ServerLink::Lost(const std::string& why, Clock::time_point now) {
     } else {
         state_ = State::kIdle;
     }
-    if (!reported_down_) log_.Problem(name_ + ": " + why + "; " + (waiting ? kRetrying : kAtNextCommand));
+    if (!reported_down_)
+        log_.Problem(name_ + ": " + why + "; " + (waiting ? kRetrying : kAtNextCommand));
     reported_down_ = true;
 }
 
@@ -148,7 +156,8 @@ void ServerLink::SendNext(Clock::time_point now) {
                 holding_since_.reset();
                 return;
             }
-            if (!AlwaysSent(batch_->setting) && accepted_[Index(batch_->setting)] == batch_->lines) {
+            if (!AlwaysSent(batch_->setting) &&
+                accepted_[Index(batch_->setting)] == batch_->lines) {
                 batch_.reset();
                 continue;
             }
@@ -177,8 +186,10 @@ bool ServerLink::BatchDone() const {
 void ServerLink::FinishIfDone() {
     if (!batch_ || !BatchDone()) return;
     auto& accepted = accepted_[Index(batch_->setting)];
-    if (batch_accepted_) accepted = batch_->lines;
-    else accepted.reset();
+    if (batch_accepted_)
+        accepted = batch_->lines;
+    else
+        accepted.reset();
     batch_.reset();
 }
 

@@ -86,9 +86,9 @@ class ServerLink {
     Clock::time_point Run(Clock::time_point now);
 
     // What the platform's socket saw.
-    void Opened();                                          // a pending connection is made
+    void Opened();                                               // a pending connection is made
     void Failed(const std::string& why, Clock::time_point now);  // not made, or broken
-    void Closed(Clock::time_point now);                     // the server closed the connection
+    void Closed(Clock::time_point now);                          // the server closed the connection
     void Received(std::string_view bytes, Clock::time_point now);
 
     bool Connecting() const { return state_ == State::kConnecting; }

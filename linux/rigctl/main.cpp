@@ -154,8 +154,8 @@ int main(int argc, char* argv[]) {
         for (std::size_t i = 0; i < servers.size(); ++i) {
             wake = std::min(wake, servers[i]->link.Run(now));
             const bool connecting = servers[i]->link.Connecting();
-            fds[i + 1] = {servers[i]->socket.Fd(), static_cast<short>(connecting ? POLLOUT : POLLIN),
-                          0};
+            fds[i + 1] = {servers[i]->socket.Fd(),
+                          static_cast<short>(connecting ? POLLOUT : POLLIN), 0};
         }
         // To the microsecond: a click's lines wait only a fraction of a millisecond. Every wait
         // the links ask for is a few seconds at most.
@@ -163,7 +163,8 @@ int main(int argc, char* argv[]) {
         const auto wait = std::chrono::ceil<std::chrono::microseconds>(
                               std::clamp<Clock::duration>(wake - now, {}, std::chrono::minutes(1)))
                               .count();
-        timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+        timespec timeout{static_cast<time_t>(wait / 1000000),
+                         static_cast<long>(wait % 1000000) * 1000};
         if (ppoll(fds.data(), fds.size(), wait_for_ever ? nullptr : &timeout, nullptr) < 0 &&
             errno != EINTR) {
             std::fprintf(stderr, "vorlane-rigctl: poll: %s\n", std::strerror(errno));

@@ -21,8 +21,8 @@ Result Parse(std::vector<std::string> arguments) {
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     Result result;
-    result.parsed =
-        ParseOptions(static_cast<int>(arguments.size()), argv.data(), result.options, result.problem);
+    result.parsed = ParseOptions(static_cast<int>(arguments.size()), argv.data(), result.options,
+                                 result.problem);
     return result;
 }
 
@@ -85,9 +85,12 @@ TEST(RigOptions, ABadCommandLineNamesTheOptionAndWhatIsWrong) {
         {{"--server"}, "option '--server' needs a value"},
         {{"--server", "localhost"}, "--server 'localhost': not HOST:PORT"},
         {{"--server", ":4532"}, "--server ':4532': no host before the port"},
-        {{"--server", "localhost:"}, "--server 'localhost:': the port is not a number from 1 to 65535"},
-        {{"--server", "localhost:0"}, "--server 'localhost:0': the port is not a number from 1 to 65535"},
-        {{"--server", "::1:4532"}, "--server '::1:4532': an IPv6 address goes in brackets, as in [::1]:4532"},
+        {{"--server", "localhost:"},
+         "--server 'localhost:': the port is not a number from 1 to 65535"},
+        {{"--server", "localhost:0"},
+         "--server 'localhost:0': the port is not a number from 1 to 65535"},
+        {{"--server", "::1:4532"},
+         "--server '::1:4532': an IPv6 address goes in brackets, as in [::1]:4532"},
         {{"--server", "[::1]4532"}, "--server '[::1]4532': not [IPv6 address]:PORT"},
         {{"--server", "[]:4532"}, "--server '[]:4532': no host before the port"},
         {{"--server", "a:1", "--server", "a:1"}, "--server 'a:1': named twice"},

@@ -68,8 +68,10 @@ class Link : public ::testing::Test {
         const std::size_t before = socket.sent.size() - (socket.awaiting ? 1 : 0);
         for (int i = 0; i < 100; ++i) {
             Wait(milliseconds(2));
-            if (socket.awaiting) Reply(reply);
-            else if (link.Run(now) == Clock::time_point::max()) break;  // nothing more to come
+            if (socket.awaiting)
+                Reply(reply);
+            else if (link.Run(now) == Clock::time_point::max())
+                break;  // nothing more to come
         }
         return Lines(socket.sent.begin() + static_cast<long>(before), socket.sent.end());
     }
@@ -98,8 +100,11 @@ TEST_F(Link, AClickSendsItsFrequencyFirstOnceItIsWhole) {
     ASSERT_TRUE(link.Connected());
     // A band click's commands some milliseconds apart, as window messages arrive under Wine.
     const std::vector<std::pair<std::int32_t, std::int32_t>> band_click = {
-        {command::kRfGain, 1}, {command::kCentre, 7200000}, {command::kSpan, 150000},
-        {command::kMode, 4}, {command::kFrequency, 7200000}};
+        {command::kRfGain, 1},
+        {command::kCentre, 7200000},
+        {command::kSpan, 150000},
+        {command::kMode, 4},
+        {command::kFrequency, 7200000}};
     for (const auto& [code, value] : band_click) {
         link.Post(code, value, now);
         Wait(milliseconds(4));
@@ -153,9 +158,9 @@ TEST_F(Link, OnlyTheFrequencyAndTheModeGoOutAgainWhenTheRestIsWhatTheServerHas) 
     // A new connection knows nothing accepted: everything goes out.
     link.Closed(now);
     Click(7100000, 4, 2);
-    EXPECT_EQ(Exchange(), (Lines{"F 7100000", "M LSB 0", "L PREAMP 0", "L ATT 10",
-                                 "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7025000",
-                                 "L SPECTRUM_EDGE_HIGH 7175000"}));
+    EXPECT_EQ(Exchange(),
+              (Lines{"F 7100000", "M LSB 0", "L PREAMP 0", "L ATT 10", "L SPECTRUM_MODE 2",
+                     "L SPECTRUM_EDGE_LOW 7025000", "L SPECTRUM_EDGE_HIGH 7175000"}));
 }
 
 TEST_F(Link, AClickWhileASettingIsHalfSentGoesFirstAndTheStaleRestIsDropped) {
@@ -184,9 +189,9 @@ TEST_F(Link, ABurstSendsOnlyItsLastValuesAfterTheLineInFlight) {
         link.Run(now);
     }
     Reply("RPRT 0\n");
-    EXPECT_EQ(Exchange(), (Lines{"F 7099000", "M USB 0", "L PREAMP 0", "L ATT 20",
-                                 "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7024000",
-                                 "L SPECTRUM_EDGE_HIGH 7174000"}));
+    EXPECT_EQ(Exchange(),
+              (Lines{"F 7099000", "M USB 0", "L PREAMP 0", "L ATT 20", "L SPECTRUM_MODE 2",
+                     "L SPECTRUM_EDGE_LOW 7024000", "L SPECTRUM_EDGE_HIGH 7174000"}));
 }
 
 TEST_F(Link, AStreamOfCommandsHoldsTheRigBackNoLongerThanTheBound) {
@@ -215,9 +220,9 @@ TEST_F(Link, AServerThatClosesAnIdleConnectionIsLeftAloneUntilTheNextCommand) {
     link.Post(command::kRfGain, 1, now);
     link.Run(now);
     EXPECT_EQ(socket.opens, 2) << "at once";
-    EXPECT_EQ(Exchange(), (Lines{"F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 0",
-                                 "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
-                                 "L SPECTRUM_EDGE_HIGH 7275000"}))
+    EXPECT_EQ(Exchange(),
+              (Lines{"F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 0", "L SPECTRUM_MODE 2",
+                     "L SPECTRUM_EDGE_LOW 7125000", "L SPECTRUM_EDGE_HIGH 7275000"}))
         << "the latest values of everything, to a server that may have been restarted";
     EXPECT_EQ(Count("no server"), 0u);
 }
@@ -234,8 +239,8 @@ TEST_F(Link, WhileSomethingWaitsALostServerIsTriedAgainAfterAGrowingPause) {
         const int opens = socket.opens;
         Wait(milliseconds(10));
         if (socket.opens != opens) {
-            pauses.push_back(static_cast<long>(
-                std::chrono::duration_cast<milliseconds>(now - last).count()));
+            pauses.push_back(
+                static_cast<long>(std::chrono::duration_cast<milliseconds>(now - last).count()));
             last = now;
         }
     }
@@ -271,8 +276,7 @@ TEST_F(Link, AReplyLongerThanTheBoundDropsTheConnection) {
     ASSERT_EQ(log.problems.size(), 2u);
     EXPECT_NE(log.problems[0].find("answered \"RPRT 0xxx"), std::string::npos) << log.problems[0];
     EXPECT_NE(log.problems[0].find("...\" to \"F 7200000\""), std::string::npos) << log.problems[0];
-    EXPECT_EQ(log.problems[1],
-              "127.0.0.1:4532: a reply longer than 256 characters; retrying");
+    EXPECT_EQ(log.problems[1], "127.0.0.1:4532: a reply longer than 256 characters; retrying");
     EXPECT_EQ(link.Run(now), now + milliseconds(100)) << "backs off, the frequency still waits";
 }
 

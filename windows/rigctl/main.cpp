@@ -6,9 +6,9 @@
 // one loop that waits on the window's messages and on one Winsock event per server.
 #include "windows/win32.h"
 
+#include <timeapi.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <timeapi.h>
 
 #include <cstdio>
 #include <memory>
