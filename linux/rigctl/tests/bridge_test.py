@@ -187,6 +187,9 @@ class Bridge(BridgeCase):
                           lambda: self.rig("l SPECTRUM_EDGE_LOW", "l SPECTRUM_EDGE_HIGH"))
         self.assertIn("sent F 3750000", bridge.stdout)
         self.assertIn("sent L ATT 10", bridge.stdout)
+        # Each click's frequency first, then its mode; its gain and window after.
+        sent = [line for line in bridge.stdout if line.startswith("sent ")]
+        self.assertEqual(sent[:3], ["sent F 7200000", "sent M LSB 0", "sent L PREAMP 0"], sent)
 
         # A value the mapping does not know is reported and skipped; the rig keeps its mode.
         self.post(sender, [(MODE, 9), (GAIN, 7), (0x40, 1), (FREQUENCY, 7100000)])
