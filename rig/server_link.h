@@ -12,8 +12,8 @@
 //   kMaxHold. (Window messages broadcast under Wine arrive some milliseconds apart; the bus
 //   delivers a click's commands within microseconds.)
 // - The frequency and the mode always go out. A gain or spectrum setting whose lines are exactly
-//   those the server last accepted on this connection does not. A new connection sends the latest
-//   value of every setting.
+//   those the server last accepted on this connection is not sent again. A new connection sends
+//   the latest value of every setting.
 // - A line that another setting's newer value makes stale is not sent: between two lines of a
 //   setting, a newer value of it, or a setting that goes before it, goes first.
 // - While something waits, a lost connection is tried again after a pause growing from 0.1 s to
