@@ -5,9 +5,11 @@ Run under dbus-run-session, which gives the test a session bus of its own:
 
     dbus-run-session -- python3 bridge_test.py BRIDGE SENDER RIGCTLD RIGCTL VORLANE
 
-The sender posts the panel's signals, and the real panel its start-up commands; the rig is read back with rigctl, as a user would. rigctld
-listens on a free port of 127.0.0.1; a few lines of socket code stand in for a server that answers
-nonsense. Every process the test starts is ended by its pid.
+The sender posts the panel's signals, and the real panel its start-up commands; the rig is read
+back with rigctl, as a user would. rigctld listens on free ports of 127.0.0.1 (two of them for
+two servers at once); a few lines of socket code stand in for servers that answer nonsense or
+serve one client at a time, and a dbus-daemon of the test's own for a bus that goes away. Every
+process the test starts is ended by its pid.
 """
 
 import os
@@ -42,6 +44,12 @@ def click(centre, mode, gain, span=150000):
 def rig_after(centre, mode, gain):
     """What rigctl reads back once a click has arrived."""
     return (str(centre), MODES[mode], *GAINS[gain])
+
+
+def outages(bridge):
+    """The lines of the bridge's log that tell of a lost or missing server."""
+    return [line for line in bridge.stderr
+            if line.endswith("; retrying") or line.endswith("at the next command")]
 
 
 def free_port():
@@ -82,7 +90,10 @@ class FakeServer:
         connection.settimeout(TIMEOUT)
         while True:
             while b"\n" not in buffer:
-                chunk = connection.recv(4096)
+                try:
+                    chunk = connection.recv(4096)
+                except OSError:  # the bridge dropped the connection with a reset
+                    return
                 if not chunk:
                     return
                 buffer += chunk
@@ -94,7 +105,9 @@ class FakeServer:
         self.listener.close()
 
 
-class Bridge(unittest.TestCase):
+class BridgeCase(unittest.TestCase):
+    """The bridge, the real rigctld, and the processes a test starts, ended by their pids."""
+
     def setUp(self):
         self.started = []
         self.port = free_port()
@@ -103,21 +116,24 @@ class Bridge(unittest.TestCase):
         for process in reversed(self.started):
             process.end()
 
-    def rigctld(self):
-        """The dummy rig's server on self.port, once it takes connections."""
-        server = Process([RIGCTLD, "-m", "1", "-T", "127.0.0.1", "-t", str(self.port)], self.started)
+    def rigctld(self, port=None):
+        """The dummy rig's server on self.port (or port), once it takes connections."""
+        port = port or self.port
+        server = Process([RIGCTLD, "-m", "1", "-T", "127.0.0.1", "-t", str(port)], self.started)
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
             self.assertTrue(server.alive(), "rigctld ended: " + "\n".join(server.stderr))
             try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
                 return server
             except OSError:
                 time.sleep(0.05)
         self.fail("rigctld does not listen")
 
-    def bridge(self, *args):
-        bridge = Process([BRIDGE, "--port", str(self.port), *args], self.started)
+    def bridge(self, *args, servers=None):
+        """The bridge driving self.port, or the servers named."""
+        named = [arg for server in servers for arg in ("--server", server)] if servers else []
+        bridge = Process([BRIDGE, *(named or ["--port", str(self.port)]), *args], self.started)
         self.assertTrue(bridge.next_line().startswith("listening"), bridge.stderr)
         return bridge
 
@@ -134,14 +150,14 @@ class Bridge(unittest.TestCase):
         while sender.next_line() != f"posted {sender.posted}":
             pass
 
-    def rig(self, *queries):
-        args = [RIGCTL, "-m", "2", "-r", f"127.0.0.1:{self.port}"]
+    def rig(self, *queries, port=None):
+        args = [RIGCTL, "-m", "2", "-r", f"127.0.0.1:{port or self.port}"]
         for query in queries:
             args += query.split()
         return subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT).stdout.split()
 
-    def rig_state(self):
-        frequency, mode, _passband, preamp, att = self.rig("f", "m", "l PREAMP", "l ATT")
+    def rig_state(self, port=None):
+        frequency, mode, _passband, preamp, att = self.rig("f", "m", "l PREAMP", "l ATT", port=port)
         return frequency, mode, preamp, att
 
     def wait_for_rig(self, expected, read=None):
@@ -155,6 +171,10 @@ class Bridge(unittest.TestCase):
             time.sleep(0.1)
         self.assertEqual(state, tuple(expected))
 
+
+class Bridge(BridgeCase):
+    """Clicks to the dummy rig, and servers that misbehave."""
+
     def test_clicks_tune_the_rig(self):
         self.rigctld()
         bridge = self.bridge()
@@ -167,6 +187,9 @@ class Bridge(unittest.TestCase):
                           lambda: self.rig("l SPECTRUM_EDGE_LOW", "l SPECTRUM_EDGE_HIGH"))
         self.assertIn("sent F 3750000", bridge.stdout)
         self.assertIn("sent L ATT 10", bridge.stdout)
+        # Each click's frequency first, then its mode; its gain and window after.
+        sent = [line for line in bridge.stdout if line.startswith("sent ")]
+        self.assertEqual(sent[:3], ["sent F 7200000", "sent M LSB 0", "sent L PREAMP 0"], sent)
 
         # A value the mapping does not know is reported and skipped; the rig keeps its mode.
         self.post(sender, [(MODE, 9), (GAIN, 7), (0x40, 1), (FREQUENCY, 7100000)])
@@ -228,8 +251,11 @@ class Bridge(unittest.TestCase):
         self.wait_for_rig(rig_after(18100004, 5, 3))
 
         self.assertTrue(bridge.alive())
-        self.assertEqual(len([line for line in bridge.stderr if "no server" in line]), 1,
-                         bridge.stderr)
+        # The server went while the bridge had nothing to send: it says so once and stays away
+        # until the next click, then tries again quietly until the server is back.
+        self.assertEqual(outages(bridge), [
+            f"vorlane-rigctl: 127.0.0.1:{self.port}: server closed the connection; "
+            "connecting again at the next command"])
 
     def test_a_burst_of_clicks_ends_on_the_last_one(self):
         self.rigctld()
@@ -256,21 +282,24 @@ class Bridge(unittest.TestCase):
                     connection.sendall(b"\xff\x00 not a reply \x1b[2J\n")
                 else:
                     connection.sendall(b"RPRT 0\n")
-                if line == "F 7300000":
+                if line == "L SPECTRUM_EDGE_HIGH 7375000":  # the second click's last line
                     clicks_done.set()
                     return
 
-        def overlong_then_half_line(connection, lines):
-            next(lines)
-            connection.sendall(b"RPRT 0" + b"x" * 1_000_000 + b"\nRPRT 0\nRPRT 0\n")  # and more
-            next(lines)
-            connection.sendall(b"RPR")  # and never the rest: the bridge gives up on it
-
-            # Wait here for the bridge to hang up.
+        def overlong(connection, lines):
+            next(lines, None)
+            # Past the bound and no newline for a long while: the bridge drops the connection.
             try:
-                while next(lines, None) is not None:
-                    pass
+                connection.sendall(b"RPRT 0" + b"x" * 1_000_000 + b"\nRPRT 0\n")
             except OSError:
+                pass
+            for _ in lines:
+                pass
+
+        def half_line(connection, lines):
+            next(lines, None)
+            connection.sendall(b"RPR")  # and never the rest: the bridge gives up on it
+            for _ in lines:  # until the bridge hangs up
                 pass
 
         def unasked_then_closes(connection, lines):
@@ -283,7 +312,7 @@ class Bridge(unittest.TestCase):
         def hangs_up(connection, lines):
             pass
 
-        fake = FakeServer(self.port, [refuses_att_and_garbles_f, overlong_then_half_line,
+        fake = FakeServer(self.port, [refuses_att_and_garbles_f, overlong, half_line,
                                       unasked_then_closes, hangs_up, hangs_up, hangs_up])
         try:
             bridge = self.bridge()
@@ -293,8 +322,12 @@ class Bridge(unittest.TestCase):
             self.post(sender, click(7300000, 4, 2))
             self.assertTrue(clicks_done.wait(TIMEOUT))
             first = fake.received[0]
-            self.assertEqual(sum(line.startswith("L ATT") for line in first), 1, first)
-            self.assertEqual(sum(line.startswith("L PREAMP") for line in first), 2, first)
+            # The refused ATT is not sent again on that connection; the frequency goes first.
+            self.assertEqual([line for line in first if line.startswith("L ")], [
+                "L PREAMP 0", "L ATT 0", "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
+                "L SPECTRUM_EDGE_HIGH 7275000", "L PREAMP 0", "L SPECTRUM_MODE 2",
+                "L SPECTRUM_EDGE_LOW 7225000", "L SPECTRUM_EDGE_HIGH 7375000"])
+            self.assertEqual(first[0], "F 7200000")
             refusals = [line for line in bridge.stderr if "not sent again" in line]
             self.assertEqual(len(refusals), 1, bridge.stderr)
             self.assertIn("L ATT 0", refusals[0])
@@ -305,6 +338,8 @@ class Bridge(unittest.TestCase):
             fake.close()
             fake.thread.join(TIMEOUT)
         self.assertTrue(bridge.alive(), bridge.stderr)
+        # The overlong reply ended its connection at its first line.
+        self.assertEqual(len(fake.received[1]), 1, fake.received[1])
 
         # The real server on the same port: the bridge carries on with the latest values.
         self.rigctld()
@@ -312,18 +347,163 @@ class Bridge(unittest.TestCase):
         self.post(sender, click(10125000, 5, 3))
         self.wait_for_rig(rig_after(10125000, 5, 3))
         self.assertTrue(bridge.alive())
-        self.assertTrue(any("xxx..." in line for line in bridge.stderr), bridge.stderr)
+        self.assertTrue(any("xxx...\" to \"F 7250000\"" in line for line in bridge.stderr),
+                        bridge.stderr)
         self.assertTrue(any(r'\xff\x00 not a reply \x1b[2J' in line for line in bridge.stderr),
                         bridge.stderr)
         self.assertTrue(all(line.isprintable() and len(line) < 1000 for line in bridge.stderr))
         count = lambda word: len([line for line in bridge.stderr if word in line])
-        # Once a connection at most, whatever the chatter (how much of it comes unasked depends
-        # on how the bytes arrive).
-        self.assertIn(count("unasked"), (1, 2), bridge.stderr)
-        # Told once an outage: after the refusing server, the silent one and the chattering one.
-        # A server that hangs up before it answers does not count as back.
-        self.assertEqual(count("no server"), 3, bridge.stderr)
-        self.assertEqual(count("connected to"), 4, bridge.stderr)
+        self.assertEqual(count("unasked"), 1, bridge.stderr)  # once a connection, however much
+        # Told once an outage: after the refusing server, and after the chattering one. Neither
+        # the overlong reply, the half line, nor a server that hangs up before it answers counts
+        # as the server back.
+        self.assertEqual(len(outages(bridge)), 2, bridge.stderr)
+        self.assertEqual(count("connected to"), 3, bridge.stderr)
+
+
+class BridgeServers(BridgeCase):
+    """Several servers, a server that serves one client at a time, a bus that goes away."""
+
+    def test_two_servers_are_driven_each_on_its_own(self):
+        other = free_port()
+        self.rigctld()
+        second = self.rigctld(other)
+        bridge = self.bridge(servers=[f"127.0.0.1:{self.port}", f"127.0.0.1:{other}"])
+        sender = self.sender()
+        self.post(sender, click(7200000, 4, 1))
+        self.wait_for_rig(rig_after(7200000, 4, 1))
+        self.wait_for_rig(rig_after(7200000, 4, 1), lambda: self.rig_state(other))
+        self.assertIn(f"sent F 7200000 to 127.0.0.1:{other}", bridge.stdout)
+
+        # An absent server holds back neither the clicks nor the other server.
+        second.end()
+        for step in range(10):
+            self.post(sender, click(14000000 + step * 10000, 3, step % 4))
+        self.wait_for_rig(rig_after(14090000, 3, 1))
+        self.rigctld(other)
+        self.wait_for_rig(rig_after(14090000, 3, 1), lambda: self.rig_state(other))
+        self.assertEqual(len(outages(bridge)), 1, bridge.stderr)
+        self.assertIn(f"127.0.0.1:{other}: ", outages(bridge)[0])
+        self.assertTrue(bridge.alive())
+
+    def test_a_server_that_drops_an_idle_bridge_is_left_alone_until_the_next_click(self):
+        taken = threading.Event()
+
+        def serves_until_taken(connection, lines):
+            for count, _line in enumerate(lines, 1):
+                connection.sendall(b"RPRT 0\n")
+                if count == 7:  # the click's lines
+                    break
+            taken.wait(TIMEOUT)  # another client takes the server's one place
+            connection.shutdown(socket.SHUT_RDWR)
+
+        def serves(connection, lines):
+            for count, _line in enumerate(lines, 1):
+                connection.sendall(b"RPRT 0\n")
+                if count == 7:
+                    break
+
+        fake = FakeServer(self.port, [serves_until_taken, serves])
+        try:
+            bridge = self.bridge()
+            sender = self.sender()
+            self.post(sender, click(7200000, 4, 1))
+            deadline = time.monotonic() + TIMEOUT
+            while len(fake.received[0]) < 7 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            taken.set()
+            time.sleep(1.5)
+            self.assertEqual(len(fake.received), 1, "the bridge stays away while nothing waits")
+
+            self.post(sender, [(GAIN, 3)])
+            self.assertTrue(fake.finished.wait(TIMEOUT))
+        finally:
+            fake.close()
+            fake.thread.join(TIMEOUT)
+        # The new connection gets everything, the frequency first.
+        self.assertEqual(fake.received[1], ["F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 20",
+                                            "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
+                                            "L SPECTRUM_EDGE_HIGH 7275000"])
+        self.assertEqual(outages(bridge)[0],
+                         f"vorlane-rigctl: 127.0.0.1:{self.port}: server closed the connection; "
+                         "connecting again at the next command")
+        self.assertFalse(any("no server" in line for line in bridge.stderr), bridge.stderr)
+
+    def test_a_stream_without_newlines_is_dropped_without_spinning(self):
+        def streams(connection, lines):
+            try:
+                while True:
+                    connection.sendall(b"x" * 65536)
+            except OSError:
+                pass
+
+        fake = FakeServer(self.port, [streams] * 4)
+        try:
+            bridge = self.bridge()
+            sender = self.sender()
+            self.post(sender, click(7200000, 4, 1))
+            self.assertTrue(fake.finished.wait(TIMEOUT))
+        finally:
+            fake.close()
+            fake.thread.join(TIMEOUT)
+        with open(f"/proc/{bridge.popen.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        cpu_seconds = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        self.assertLess(cpu_seconds, 0.5, "four connections, each dropped at its first bytes")
+        self.assertTrue(any("a reply longer than 256 characters" in line for line in bridge.stderr),
+                        bridge.stderr)
+        self.assertTrue(bridge.alive())
+
+    def test_the_bus_going_away_ends_the_bridge_with_a_reason(self):
+        daemon = Process([shutil.which("dbus-daemon"), "--session", "--nofork", "--print-address"],
+                         self.started)
+        address = daemon.next_line()
+        bridge = Process([BRIDGE, "--port", str(self.port)], self.started,
+                         env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address))
+        self.assertTrue(bridge.next_line().startswith("listening"), bridge.stderr)
+        daemon.end()
+        self.assertEqual(bridge.popen.wait(TIMEOUT), 1)
+        bridge.end()
+        self.assertIn("vorlane-rigctl: the session bus went away; no more commands can arrive",
+                      bridge.stderr)
+
+
+class CommandLine(unittest.TestCase):
+    """The bridge's command line, as a user types it."""
+
+    def run_bridge(self, *args):
+        return subprocess.run([BRIDGE, *args], capture_output=True, text=True, timeout=TIMEOUT)
+
+    def test_help_and_version(self):
+        for args in (["--help"], ["-h"]):
+            done = self.run_bridge(*args)
+            self.assertEqual((done.returncode, done.stderr), (0, ""))
+            self.assertTrue(done.stdout.startswith("usage: vorlane-rigctl "), done.stdout)
+            self.assertIn("--server HOST:PORT", done.stdout)
+        done = self.run_bridge("--version")
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "vorlane-rigctl 1.2\n", ""))
+
+    def test_a_bad_command_line_says_what_is_wrong_and_exits_2(self):
+        cases = [
+            (["--port", "99999"], "--port '99999': not a port number from 1 to 65535"),
+            (["--port", "abc"], "--port 'abc': not a port number from 1 to 65535"),
+            (["--port", "0"], "--port '0': not a port number from 1 to 65535"),
+            (["--port", "-1"], "--port '-1': not a port number from 1 to 65535"),
+            (["--port", ""], "--port '': not a port number from 1 to 65535"),
+            (["--port=4532x"], "--port '4532x': not a port number from 1 to 65535"),
+            (["--host", ""], "--host: the host name is empty"),
+            (["--port"], "option '--port' needs a value"),
+            (["--server", "::1:4532"],
+             "--server '::1:4532': an IPv6 address goes in brackets, as in [::1]:4532"),
+            (["--verbose"], "unknown option '--verbose'"),
+        ]
+        for args, problem in cases:
+            with self.subTest(args=args):
+                done = self.run_bridge(*args)
+                self.assertEqual((done.returncode, done.stdout), (2, ""))
+                first, rest = done.stderr.split("\n", 1)
+                self.assertEqual(first, "vorlane-rigctl: " + problem)
+                self.assertTrue(rest.startswith("usage: vorlane-rigctl "), rest)
 
 
 if __name__ == "__main__":

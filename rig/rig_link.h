@@ -1,7 +1,8 @@
-// The rig side of vorlane-rigctl, free of sockets and of D-Bus, so that every rule can be tested
-// on its own: which rigctld lines each panel command becomes, which of them still wait to go out,
-// what a reply line means, which commands a server refused, and how long to wait before the next
-// connection attempt.
+// The rig side of vorlane-rigctl, free of sockets, of D-Bus and of window messages, so that both
+// platforms share it and every rule can be tested on its own: which rigctld lines each panel
+// command becomes, which of them still wait to go out and in which order, what a reply line
+// means, which commands a server refused, and how long to wait before the next connection
+// attempt.
 //
 // The rigctld protocol is one command a line, answered by "RPRT 0" on success and "RPRT -n" (or
 // "RPRT 1" from servers that support only a subset) on failure. A command without all of its
@@ -20,9 +21,10 @@
 
 namespace vorlane::rigctl {
 
-// What the rig is told. Each panel command sets one of these; a newer value of a setting replaces
-// an older one that has not gone out yet.
-enum class Setting { kSpectrum, kMode, kFrequency, kGain };
+// What the rig is told, in the order it is sent: the frequency the operator waits for first,
+// then the mode, the gain and the spectrum window. Each panel command sets one of these; a newer
+// value of a setting replaces an older one that has not gone out yet.
+enum class Setting { kFrequency, kMode, kGain, kSpectrum };
 inline constexpr std::size_t kSettingCount = 4;
 
 // The lines one setting becomes, in the order they are sent.
@@ -31,19 +33,23 @@ struct Batch {
     std::vector<std::string> lines;
 };
 
-// Keeps the latest value of each setting and hands out the waiting ones in the order the panel
-// posted them, so that a slow rig never works through a queue of stale clicks.
+// Keeps the latest value of each setting and hands out the waiting ones in the order of Setting,
+// so that a slow rig never works through a queue of stale clicks and tunes first.
 class PendingSettings {
   public:
     // Takes one panel command. Returns an empty string when the mapping knows it, otherwise the
     // reason it is skipped ("mode 0x80 7: no rig mode for this code").
     std::string Post(std::int32_t code, std::int32_t value);
 
-    // The setting posted longest ago among those waiting, as lines, and no longer waiting; nothing
-    // when none waits.
+    // The first waiting setting, as lines, and no longer waiting; nothing when none waits.
     std::optional<Batch> Next();
 
     bool Waiting() const;
+    // The first setting that waits, if any.
+    std::optional<Setting> FirstWaiting() const;
+
+    // A setting whose lines did not all reach the server waits again, with its latest value.
+    void Requeue(Setting setting);
 
     // A new connection knows nothing of the rig's state: every setting with a value waits again.
     void ResendAll();
@@ -51,7 +57,6 @@ class PendingSettings {
   private:
     struct Latest {
         std::int32_t code = 0;  // the command that set it last
-        std::uint64_t posted = 0;
         bool known = false;
         bool waiting = false;
     };
@@ -61,7 +66,6 @@ class PendingSettings {
     std::int32_t frequency_hz_ = 0;
     std::int32_t mode_code_ = 0;
     std::int32_t gain_code_ = 0;
-    std::uint64_t posts_ = 0;
 };
 
 // One reply line of the server.
@@ -72,9 +76,10 @@ struct Reply {
 };
 Reply ParseReply(std::string_view line);
 
-// Cuts the server's bytes into lines. A line longer than the bound keeps its first max_length
-// characters and is marked cut; the rest up to its newline is dropped, so nothing the server sends
-// makes the bridge hold more than the bound.
+// Cuts the server's bytes into lines. A line that grows past the bound without its newline is
+// handed out at once with its first max_length characters, marked cut, and the rest of the bytes
+// are dropped: no reply is that long, so the server is talking nonsense and the connection is
+// dropped, instead of reading a stream that never ends.
 class LineReader {
   public:
     struct Line {
@@ -96,17 +101,20 @@ class LineReader {
 std::string Printable(std::string_view line);
 
 // The commands a server refused, by the line without its value ("L ATT", "M CW", "F"): they are
-// not sent to it again.
+// not sent to it again on that connection. A new connection tries them again (the server may have
+// been restarted with another rig), but a refusal is reported once for the bridge's whole run.
 class Refusals {
   public:
     static std::string Key(std::string_view line);
     bool Refused(std::string_view line) const;
-    // Returns true the first time a command is refused, so that it is reported once.
+    // Returns true the first time in the run that the server refuses this command.
     bool Record(std::string_view line);
+    // A new connection: every command may be tried again.
     void Clear() { refused_.clear(); }
 
   private:
     std::set<std::string, std::less<>> refused_;
+    std::set<std::string, std::less<>> reported_;
 };
 
 // The pause before the next connection attempt: doubles from first up to cap.

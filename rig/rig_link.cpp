@@ -1,4 +1,4 @@
-#include "linux/rigctl/rig_link.h"
+#include "rig/rig_link.h"
 
 #include <algorithm>
 #include <charconv>
@@ -73,29 +73,27 @@ std::string PendingSettings::Post(std::int32_t code, std::int32_t value) {
     }
     // The window's edges need both its centre and its span.
     if (row->setting == Setting::kSpectrum && !(centre_hz_ && span_hz_)) return {};
-    Latest& latest = settings_[Index(row->setting)];
-    latest = {code, ++posts_, true, true};
+    settings_[Index(row->setting)] = {code, true, true};
     return {};
 }
 
-std::optional<Batch> PendingSettings::Next() {
-    Latest* oldest = nullptr;
-    std::size_t oldest_index = 0;
-    for (std::size_t i = 0; i < settings_.size(); ++i) {
-        if (settings_[i].waiting && (oldest == nullptr || settings_[i].posted < oldest->posted)) {
-            oldest = &settings_[i];
-            oldest_index = i;
-        }
-    }
-    if (oldest == nullptr) return std::nullopt;
-    oldest->waiting = false;
+std::optional<Setting> PendingSettings::FirstWaiting() const {
+    for (std::size_t i = 0; i < settings_.size(); ++i)
+        if (settings_[i].waiting) return static_cast<Setting>(i);
+    return std::nullopt;
+}
 
-    const auto setting = static_cast<Setting>(oldest_index);
-    const std::int32_t value = oldest->code == command::kMode     ? mode_code_
-                               : oldest->code == command::kRfGain ? gain_code_
-                                                                  : frequency_hz_;
-    const Row* row = Find(oldest->code, value);
-    Batch batch{setting, {}};
+std::optional<Batch> PendingSettings::Next() {
+    const std::optional<Setting> setting = FirstWaiting();
+    if (!setting) return std::nullopt;
+    Latest& first = settings_[Index(*setting)];
+    first.waiting = false;
+
+    const std::int32_t value = first.code == command::kMode     ? mode_code_
+                               : first.code == command::kRfGain ? gain_code_
+                                                                : frequency_hz_;
+    const Row* row = Find(first.code, value);
+    Batch batch{*setting, {}};
     const std::int64_t centre = centre_hz_.value_or(0);
     const std::int64_t half_span = span_hz_.value_or(0) / 2;
     for (const std::string_view pattern : row->lines) {
@@ -112,6 +110,11 @@ std::optional<Batch> PendingSettings::Next() {
 bool PendingSettings::Waiting() const {
     return std::any_of(settings_.begin(), settings_.end(),
                        [](const Latest& latest) { return latest.waiting; });
+}
+
+void PendingSettings::Requeue(Setting setting) {
+    Latest& latest = settings_[Index(setting)];
+    latest.waiting = latest.known;
 }
 
 void PendingSettings::ResendAll() {
@@ -140,7 +143,9 @@ std::vector<LineReader::Line> LineReader::Feed(std::string_view bytes) {
         } else if (partial_.text.size() < max_length_) {
             partial_.text.push_back(c);
         } else {
-            partial_.cut = true;
+            lines.push_back({std::move(partial_.text), true});
+            partial_ = {};
+            break;
         }
     }
     return lines;
@@ -176,7 +181,11 @@ std::string Refusals::Key(std::string_view line) {
 
 bool Refusals::Refused(std::string_view line) const { return refused_.contains(Key(line)); }
 
-bool Refusals::Record(std::string_view line) { return refused_.insert(Key(line)).second; }
+bool Refusals::Record(std::string_view line) {
+    std::string key = Key(line);
+    refused_.insert(key);
+    return reported_.insert(std::move(key)).second;
+}
 
 std::chrono::milliseconds Backoff::Next() {
     const auto pause = next_;

@@ -1,4 +1,4 @@
-#include "linux/rigctl/rig_link.h"
+#include "rig/rig_link.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +45,14 @@ TEST(RigLink, EveryCommandBecomesItsCompleteLines) {
         {"-20 dB", {{command::kRfGain, 3}}, {{"L PREAMP 0", "L ATT 20"}}},
         {"centre alone has no window", {{command::kCentre, 7200000}}, {}},
         {"span alone has no window", {{command::kSpan, 150000}}, {}},
-        {"a tuning set, in the panel's order",
+        {"a tuning set, the frequency first",
          {{command::kCentre, 7200000},
           {command::kSpan, 150000},
           {command::kMode, 4},
           {command::kFrequency, 7200000}},
-         {{"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000", "L SPECTRUM_EDGE_HIGH 7275000"},
+         {{"F 7200000"},
           {"M LSB 0"},
-          {"F 7200000"}}},
+          {"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000", "L SPECTRUM_EDGE_HIGH 7275000"}}},
         {"edges beyond 32 bits",
          {{command::kCentre, 2147483647}, {command::kSpan, 2000000}},
          {{"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 2146483647",
@@ -90,23 +90,25 @@ TEST(RigLink, ClicksWhileTheRigIsBusyLeaveOnlyTheLatestValueOfEachSetting) {
         pending.Post(command::kFrequency, 7000000 + click * 1000);
     }
     const std::vector<Lines> last = {
-        {"L PREAMP 0", "L ATT 20"},
-        {"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7024000", "L SPECTRUM_EDGE_HIGH 7174000"},
+        {"F 7099000"},
         {"M USB 0"},
-        {"F 7099000"}};
+        {"L PREAMP 0", "L ATT 20"},
+        {"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7024000", "L SPECTRUM_EDGE_HIGH 7174000"}};
     EXPECT_EQ(Drain(pending), last);
     EXPECT_FALSE(pending.Waiting());
 }
 
-TEST(RigLink, SettingsGoOutInTheOrderOfTheirLatestPost) {
+TEST(RigLink, TheFrequencyGoesFirstThenTheModeTheGainAndTheSpectrumWindow) {
     EXPECT_EQ(SentFor({{command::kFrequency, 1}, {command::kMode, 3}, {command::kFrequency, 2}}),
-              (std::vector<Lines>{{"M USB 0"}, {"F 2"}}));
+              (std::vector<Lines>{{"F 2"}, {"M USB 0"}}));
     EXPECT_EQ(SentFor({{command::kCentre, 100},
                        {command::kSpan, 20},
+                       {command::kRfGain, 1},
                        {command::kMode, 5},
                        {command::kCentre, 200}}),
               (std::vector<Lines>{
                   {"M CW 0"},
+                  {"L PREAMP 0", "L ATT 0"},
                   {"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 190", "L SPECTRUM_EDGE_HIGH 210"}}));
 }
 
@@ -116,7 +118,22 @@ TEST(RigLink, APostAfterItsSettingWentOutWaitsAgain) {
     pending.Post(command::kMode, 3);
     ASSERT_EQ(pending.Next()->lines, Lines{"F 1"});
     pending.Post(command::kFrequency, 2);  // while "F 1" is on its way
-    EXPECT_EQ(Drain(pending), (std::vector<Lines>{{"M USB 0"}, {"F 2"}}));
+    EXPECT_EQ(pending.FirstWaiting(), Setting::kFrequency);
+    EXPECT_EQ(Drain(pending), (std::vector<Lines>{{"F 2"}, {"M USB 0"}}));
+}
+
+TEST(RigLink, ASettingRequeuedGoesOutAgainWithItsLatestValue) {
+    PendingSettings pending;
+    pending.Requeue(Setting::kGain);
+    EXPECT_FALSE(pending.Waiting()) << "a setting never posted has nothing to send";
+    pending.Post(command::kRfGain, 0);
+    pending.Post(command::kMode, 4);
+    ASSERT_EQ(pending.Next()->lines, Lines{"M LSB 0"});
+    ASSERT_EQ(pending.Next()->lines, (Lines{"L PREAMP 10", "L ATT 0"}));
+    pending.Post(command::kRfGain, 3);
+    pending.Requeue(Setting::kGain);  // the connection was lost with the old gain in flight
+    pending.Requeue(Setting::kMode);
+    EXPECT_EQ(Drain(pending), (std::vector<Lines>{{"M LSB 0"}, {"L PREAMP 0", "L ATT 20"}}));
 }
 
 TEST(RigLink, ANewConnectionGetsEveryLatestValueAgain) {
@@ -129,7 +146,7 @@ TEST(RigLink, ANewConnectionGetsEveryLatestValueAgain) {
     Drain(pending);
     pending.ResendAll();
     EXPECT_EQ(Drain(pending),
-              (std::vector<Lines>{{"L PREAMP 0", "L ATT 10"}, {"F 14225000"}, {"M USB 0"}}));
+              (std::vector<Lines>{{"F 14225000"}, {"M USB 0"}, {"L PREAMP 0", "L ATT 10"}}));
 }
 
 TEST(RigLink, RepliesAreReadStrictly) {
@@ -164,12 +181,18 @@ TEST(RigLink, LinesAreCutFromAnyChunksWithinTheBound) {
     EXPECT_EQ(lines[1].text, "RPRT -11");
     EXPECT_FALSE(lines[0].cut || lines[1].cut);
 
+    // Past the bound without a newline: handed out at once, cut, and the rest of the bytes
+    // dropped, however much more comes.
     lines = reader.Feed(std::string(1 << 20, 'x') + "\nRPRT 0\n");
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "halfxxxx");
     EXPECT_TRUE(lines[0].cut);
-    EXPECT_EQ(lines[1].text, "RPRT 0");
-    EXPECT_FALSE(lines[1].cut);
+    reader.Clear();
+    lines = reader.Feed("12345678\n123456789");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "12345678");
+    EXPECT_FALSE(lines[0].cut) << "a line of exactly the bound is whole";
+    EXPECT_TRUE(lines[1].cut);
 
     reader.Feed("RPRT");
     reader.Clear();
@@ -204,7 +227,10 @@ TEST(RigLink, ARefusedCommandIsRememberedWithoutItsValue) {
     refusals.Record("M CW 0");
     EXPECT_FALSE(refusals.Refused("M USB 0")) << "another mode may still be taken";
     refusals.Clear();
-    EXPECT_FALSE(refusals.Refused("L ATT 0"));
+    EXPECT_FALSE(refusals.Refused("L ATT 0")) << "a new connection tries it again";
+    EXPECT_FALSE(refusals.Record("L ATT 0")) << "and a refusal again is not reported again";
+    EXPECT_TRUE(refusals.Refused("L ATT 0"));
+    EXPECT_TRUE(refusals.Record("L PREAMP 0"));
 }
 
 TEST(RigLink, TheRetryPauseGrowsToItsCapAndStartsOverAfterAConnection) {

@@ -1,0 +1,195 @@
+#include "rig/options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace vorlane::rigctl {
+namespace {
+
+enum LongOnly { kHost = 256, kPort, kServer };
+
+constexpr option kOptions[] = {
+    {"server", required_argument, nullptr, kServer},
+    {"host", required_argument, nullptr, kHost},
+    {"port", required_argument, nullptr, kPort},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '\'');
+    quoted.append(text).push_back('\'');
+    return quoted;
+}
+
+}  // namespace
+
+bool ValidPort(std::string_view port) {
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+    return error == std::errc() && end == port.data() + port.size() && number >= 1 &&
+           number <= 65535;
+}
+
+std::optional<Endpoint> ParseServer(std::string_view text, std::string& problem) {
+    Endpoint server;
+    std::string_view port;
+    if (text.starts_with('[')) {
+        const auto close = text.find(']');
+        if (close == std::string_view::npos || text.substr(close + 1, 1) != ":") {
+            problem = "not [IPv6 address]:PORT";
+            return std::nullopt;
+        }
+        server.host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else {
+        const auto colon = text.rfind(':');
+        if (colon == std::string_view::npos) {
+            problem = "not HOST:PORT";
+            return std::nullopt;
+        }
+        if (text.find(':') != colon) {
+            problem = "an IPv6 address goes in brackets, as in [::1]:4532";
+            return std::nullopt;
+        }
+        server.host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    if (server.host.empty()) {
+        problem = "no host before the port";
+        return std::nullopt;
+    }
+    if (!ValidPort(port)) {
+        problem = "the port is not a number from 1 to 65535";
+        return std::nullopt;
+    }
+    server.port = port;
+    return server;
+}
+
+std::string Usage() {
+    return "usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet]\n"
+           "Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)\n"
+           "with the panel's commands.\n"
+           "  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)\n"
+           "  --host HOST         the host of the one server (default 127.0.0.1)\n"
+           "  --port PORT         the port of the one server (default 4532)\n"
+           "  -q, --quiet         log nothing but a failure to start\n"
+           "  -h, --help          print this help and exit\n"
+           "  -V, --version       print the version and exit\n";
+}
+
+std::string VersionLine() { return std::string("vorlane-rigctl ") + VORLANE_VERSION; }
+
+Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& problem) {
+    options = {};
+    std::optional<std::string> host;
+    std::optional<std::string> port;
+    opterr = 0;
+    optind = 0;  // from the start, however often it is called
+    bool help = false;
+    bool version = false;
+    int option = 0;
+    while ((option = getopt_long(argc, argv, ":qhV", kOptions, nullptr)) != -1) {
+        const std::string_view value = optarg != nullptr ? optarg : "";
+        switch (option) {
+            case kServer: {
+                std::string why;
+                const auto server = ParseServer(value, why);
+                if (!server) {
+                    problem = "--server " + Quoted(value) + ": " + why;
+                    return Parsed::kBad;
+                }
+                if (std::find(options.servers.begin(), options.servers.end(), *server) !=
+                    options.servers.end()) {
+                    problem = "--server " + Quoted(value) + ": named twice";
+                    return Parsed::kBad;
+                }
+                options.servers.push_back(*server);
+                break;
+            }
+            case kHost:
+                if (value.empty()) {
+                    problem = "--host: the host name is empty";
+                    return Parsed::kBad;
+                }
+                host = value;
+                break;
+            case kPort:
+                if (!ValidPort(value)) {
+                    problem = "--port " + Quoted(value) + ": not a port number from 1 to 65535";
+                    return Parsed::kBad;
+                }
+                port = value;
+                break;
+            case 'q': options.quiet = true; break;
+            case 'h': help = true; break;
+            case 'V': version = true; break;
+            case ':': {
+                // mingw-w64's getopt_long also answers ':' for --quiet=yes.
+                const std::string_view given = argv[optind - 1];
+                const auto equals = given.find('=');
+                problem = equals == std::string_view::npos
+                              ? "option " + Quoted(given) + " needs a value"
+                              : "option " + Quoted(given.substr(0, equals)) + " takes no value";
+                return Parsed::kBad;
+            }
+            default: {
+                // getopt_long leaves optopt 0 for an unknown long option, and the option's own
+                // letter for one given a value it does not take.
+                const std::string_view given = argv[optind - 1];
+                if (optopt == 0)
+                    problem = "unknown option " + Quoted(given);
+                else if (given.starts_with("--") && given.find('=') != std::string_view::npos)
+                    problem =
+                        "option " + Quoted(given.substr(0, given.find('='))) + " takes no value";
+                else
+                    problem =
+                        "unknown option " + Quoted(std::string{'-', static_cast<char>(optopt)});
+                return Parsed::kBad;
+            }
+        }
+    }
+    if (help) return Parsed::kHelp;
+    if (version) return Parsed::kVersion;
+    if (optind < argc) {
+        problem = "unexpected argument " + Quoted(argv[optind]);
+        return Parsed::kBad;
+    }
+    if (host || port || options.servers.empty())
+        options.servers.insert(options.servers.begin(),
+                               Endpoint{host.value_or("127.0.0.1"), port.value_or("4532")});
+    for (std::size_t i = 1; i < options.servers.size(); ++i) {
+        if (options.servers[i] == options.servers[0]) {
+            problem = "--server " + options.servers[i].Name() + ": named twice";
+            return Parsed::kBad;
+        }
+    }
+    if (options.servers.size() > kMaxServers) {
+        problem = "more than " + std::to_string(kMaxServers) + " servers";
+        return Parsed::kBad;
+    }
+    return Parsed::kRun;
+}
+
+std::optional<int> ReadCommandLine(int argc, char* argv[], Options& options) {
+    std::string problem;
+    switch (ParseOptions(argc, argv, options, problem)) {
+        case Parsed::kRun: return std::nullopt;
+        case Parsed::kHelp: std::fputs(Usage().c_str(), stdout); return 0;
+        case Parsed::kVersion: std::printf("%s\n", VersionLine().c_str()); return 0;
+        case Parsed::kBad: break;
+    }
+    std::fprintf(stderr, "vorlane-rigctl: %s\n%s", problem.c_str(), Usage().c_str());
+    return 2;
+}
+
+}  // namespace vorlane::rigctl

@@ -1,0 +1,45 @@
+// vorlane-rigctl's command line, the same on both platforms:
+//
+//   vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet]
+//
+// --server names one server and may be given again for more; --host and --port name one server
+// the older way (127.0.0.1 and 4532 when neither they nor --server is given).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rig/server_link.h"
+
+namespace vorlane::rigctl {
+
+// Every server gets its own connection and its own event to wait on; Windows waits on at most 64
+// handles at once, the window messages included.
+inline constexpr std::size_t kMaxServers = 32;
+
+struct Options {
+    std::vector<Endpoint> servers;
+    bool quiet = false;
+};
+
+// A port number 1 to 65535, in decimal digits only.
+bool ValidPort(std::string_view port);
+
+// HOST:PORT, or [IPv6]:PORT; nothing, with the reason in `problem`, when it is neither.
+std::optional<Endpoint> ParseServer(std::string_view text, std::string& problem);
+
+std::string Usage();
+std::string VersionLine();  // "vorlane-rigctl 1.2"
+
+enum class Parsed { kRun, kHelp, kVersion, kBad };
+// On kBad, `problem` names the option and what is wrong with it.
+Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& problem);
+
+// Reads the command line as a GNU program does: --help prints the usage on stdout, --version the
+// version, and both end the program with 0; a bad command line prints the problem and the usage
+// on stderr and ends it with 2. Nothing when the program is to run.
+std::optional<int> ReadCommandLine(int argc, char* argv[], Options& options);
+
+}  // namespace vorlane::rigctl

@@ -1,0 +1,138 @@
+// One rigctld-protocol server as vorlane-rigctl drives it, on either platform: its connection's
+// life (connect, reconnect with a growing pause, drop a server that stops answering or talks
+// nonsense), one line in flight at a time, and what is logged. The platform supplies the socket
+// (Socket below) and calls back with what the socket saw; everything else is decided here.
+//
+// Rules a user can rely on:
+// - A click's lines wait until the click is whole, so that its frequency goes first: the panel
+//   posts a tuning set as centre, span, mode, frequency, and a band click posts its gain just
+//   before the set. So a set begun waits for its frequency, a gain waits kGainSettle for a set
+//   that may follow, and after that the lines go out once no command came for kSettle, which
+//   makes a burst of clicks send only its last values. Nothing holds the rig back longer than
+//   kMaxHold. (Window messages broadcast under Wine arrive some milliseconds apart; the bus
+//   delivers a click's commands within microseconds.)
+// - The frequency and the mode always go out. A gain or spectrum setting whose lines are exactly
+//   those the server last accepted on this connection is not sent again. A new connection sends
+//   the latest value of every setting.
+// - A line that another setting's newer value makes stale is not sent: between two lines of a
+//   setting, a newer value of it, or a setting that goes before it, goes first.
+// - While something waits, a lost connection is tried again after a pause growing from 0.1 s to
+//   2 s. When nothing waits, the bridge stays away until the next command: a server that serves
+//   one client at a time is not taken from another client for nothing.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rig/rig_link.h"
+
+namespace vorlane::rigctl {
+
+using Clock = std::chrono::steady_clock;
+
+inline constexpr auto kSettle = std::chrono::microseconds(500);
+inline constexpr auto kGainSettle = std::chrono::milliseconds(10);
+inline constexpr auto kMaxHold = std::chrono::milliseconds(50);
+// A real rig behind a serial line takes a while per command; a server silent for this long (a
+// half line, a hung program) is dropped and connected again.
+inline constexpr auto kReplyTimeout = std::chrono::seconds(5);
+inline constexpr std::size_t kMaxReplyLength = 256;
+
+// Where a server listens. An IPv6 address is written in brackets when named with its port.
+struct Endpoint {
+    std::string host;
+    std::string port;
+    std::string Name() const;
+    bool operator==(const Endpoint&) const = default;
+};
+
+// The bridge's log: one line on stdout per line sent, one on stderr per problem; nothing at all
+// when quiet.
+class Log {
+  public:
+    virtual ~Log() = default;
+    bool quiet = false;
+    virtual void Out(const std::string& line) const;
+    virtual void Problem(const std::string& line) const;  // prefixed with the program's name
+};
+
+// A non-blocking connection of the platform's own.
+class Socket {
+  public:
+    enum class Opening { kOpen, kPending, kFailed };
+    virtual ~Socket() = default;
+    // Starts connecting; on kPending the platform calls ServerLink::Opened or Failed later.
+    virtual Opening Open(const Endpoint& server, std::string& why) = 0;
+    // Sends all of `bytes` or fails, with the reason in `why`.
+    virtual bool Send(std::string_view bytes, std::string& why) = 0;
+    virtual void Close() = 0;
+};
+
+class ServerLink {
+  public:
+    // `named`: several servers are driven, so the lines sent name the server.
+    ServerLink(Endpoint server, Socket& socket, const Log& log, bool named);
+
+    // One panel command.
+    void Post(std::int32_t code, std::int32_t value, Clock::time_point now);
+
+    // Connects, gives up on a silent server, or sends the next line, as is due; returns when it
+    // wants to run again (Clock::time_point::max() when only an event can change anything).
+    Clock::time_point Run(Clock::time_point now);
+
+    // What the platform's socket saw.
+    void Opened();                                               // a pending connection is made
+    void Failed(const std::string& why, Clock::time_point now);  // not made, or broken
+    void Closed(Clock::time_point now);                          // the server closed the connection
+    void Received(std::string_view bytes, Clock::time_point now);
+
+    bool Connecting() const { return state_ == State::kConnecting; }
+    bool Connected() const { return state_ == State::kOpen; }
+    const Endpoint& Server() const { return server_; }
+
+  private:
+    enum class State { kIdle, kRetrying, kConnecting, kOpen };
+
+    void Connect(Clock::time_point now);
+    void Lost(const std::string& why, Clock::time_point now);
+    bool Settled(Clock::time_point now) const;
+    void SendNext(Clock::time_point now);
+    bool BatchDone() const;
+    void FinishIfDone();
+    void Answered(const LineReader::Line& reply_line);
+
+    Endpoint server_;
+    std::string name_;
+    Socket& socket_;
+    const Log& log_;
+    bool named_;
+
+    State state_ = State::kRetrying;  // the first attempt at once, to say whether it is there
+    Clock::time_point retry_at_{};
+    Clock::time_point deadline_{};  // of the connection attempt or of the line in flight
+    std::optional<Clock::time_point> holding_since_;  // the first post not yet followed by a line
+    Clock::time_point hold_until_{};  // when the commands posted so far make a whole click
+
+    bool reported_down_ = false;
+    bool reported_unasked_ = false;
+    bool answered_ = false;  // on this connection
+    bool ever_answered_ = false;
+    bool in_flight_ = false;
+
+    PendingSettings pending_;
+    std::optional<Batch> batch_;
+    std::size_t next_line_ = 0;
+    bool batch_accepted_ = true;  // every line of the batch so far answered "RPRT 0" or refused
+    // The lines of each setting this connection's server last accepted.
+    std::array<std::optional<std::vector<std::string>>, kSettingCount> accepted_;
+    LineReader reader_{kMaxReplyLength};
+    Refusals refusals_;
+    Backoff backoff_{std::chrono::milliseconds(100), std::chrono::seconds(2)};
+};
+
+}  // namespace vorlane::rigctl

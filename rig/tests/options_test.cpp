@@ -1,0 +1,115 @@
+// vorlane-rigctl's command line, as getopt_long reads it on each platform.
+#include "rig/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorlane::rigctl {
+namespace {
+
+struct Result {
+    Parsed parsed;
+    Options options;
+    std::string problem;
+};
+
+Result Parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "vorlane-rigctl");
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    Result result;
+    result.parsed = ParseOptions(static_cast<int>(arguments.size()), argv.data(), result.options,
+                                 result.problem);
+    return result;
+}
+
+std::vector<std::string> Names(const Options& options) {
+    std::vector<std::string> names;
+    for (const auto& server : options.servers) names.push_back(server.Name());
+    return names;
+}
+
+TEST(RigOptions, GoodCommandLinesNameTheirServers) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{}, {"127.0.0.1:4532"}},
+        {{"--port", "7356"}, {"127.0.0.1:7356"}},
+        {{"--port=7356"}, {"127.0.0.1:7356"}},
+        {{"--host", "radio.local"}, {"radio.local:4532"}},
+        {{"--host=::1", "--port=1"}, {"[::1]:1"}},
+        {{"--port", "65535"}, {"127.0.0.1:65535"}},
+        {{"--server", "127.0.0.1:4532", "--server=localhost:7356"},
+         {"127.0.0.1:4532", "localhost:7356"}},
+        {{"--server", "[::1]:4532"}, {"[::1]:4532"}},
+        {{"--server", "[fe80::1%eth0]:4532"}, {"[fe80::1%eth0]:4532"}},
+        {{"--server", "sdr:7356", "--port", "4533"}, {"127.0.0.1:4533", "sdr:7356"}},
+    };
+    for (const auto& [arguments, names] : cases) {
+        const Result result = Parse(arguments);
+        EXPECT_EQ(result.parsed, Parsed::kRun) << result.problem;
+        EXPECT_EQ(Names(result.options), names) << result.problem;
+    }
+    EXPECT_TRUE(Parse({"--quiet"}).options.quiet);
+    EXPECT_TRUE(Parse({"-q"}).options.quiet);
+    EXPECT_FALSE(Parse({}).options.quiet);
+}
+
+TEST(RigOptions, HelpAndVersionEndTheProgram) {
+    EXPECT_EQ(Parse({"--help"}).parsed, Parsed::kHelp);
+    EXPECT_EQ(Parse({"-h"}).parsed, Parsed::kHelp);
+    EXPECT_EQ(Parse({"--port", "7356", "--help"}).parsed, Parsed::kHelp);
+    EXPECT_EQ(Parse({"--version"}).parsed, Parsed::kVersion);
+    EXPECT_EQ(Parse({"-V"}).parsed, Parsed::kVersion);
+    EXPECT_EQ(VersionLine(), "vorlane-rigctl 1.2");
+    EXPECT_EQ(Usage().rfind("usage: vorlane-rigctl ", 0), 0u);
+}
+
+TEST(RigOptions, ABadCommandLineNamesTheOptionAndWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--port", "99999"}, "--port '99999': not a port number from 1 to 65535"},
+        {{"--port", "abc"}, "--port 'abc': not a port number from 1 to 65535"},
+        {{"--port", "0"}, "--port '0': not a port number from 1 to 65535"},
+        {{"--port", "-1"}, "--port '-1': not a port number from 1 to 65535"},
+        {{"--port", ""}, "--port '': not a port number from 1 to 65535"},
+        {{"--port=4532x"}, "--port '4532x': not a port number from 1 to 65535"},
+        {{"--port", "+4532"}, "--port '+4532': not a port number from 1 to 65535"},
+        {{"--port", " 4532"}, "--port ' 4532': not a port number from 1 to 65535"},
+        {{"--port", "65536"}, "--port '65536': not a port number from 1 to 65535"},
+        {{"--port", "99999999999999999999"},
+         "--port '99999999999999999999': not a port number from 1 to 65535"},
+        {{"--host", ""}, "--host: the host name is empty"},
+        {{"--host="}, "--host: the host name is empty"},
+        {{"--port"}, "option '--port' needs a value"},
+        {{"--server"}, "option '--server' needs a value"},
+        {{"--server", "localhost"}, "--server 'localhost': not HOST:PORT"},
+        {{"--server", ":4532"}, "--server ':4532': no host before the port"},
+        {{"--server", "localhost:"},
+         "--server 'localhost:': the port is not a number from 1 to 65535"},
+        {{"--server", "localhost:0"},
+         "--server 'localhost:0': the port is not a number from 1 to 65535"},
+        {{"--server", "::1:4532"},
+         "--server '::1:4532': an IPv6 address goes in brackets, as in [::1]:4532"},
+        {{"--server", "[::1]4532"}, "--server '[::1]4532': not [IPv6 address]:PORT"},
+        {{"--server", "[]:4532"}, "--server '[]:4532': no host before the port"},
+        {{"--server", "a:1", "--server", "a:1"}, "--server 'a:1': named twice"},
+        {{"--server", "127.0.0.1:4532", "--port", "4532"}, "--server 127.0.0.1:4532: named twice"},
+        {{"--verbose"}, "unknown option '--verbose'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--quiet=yes"}, "option '--quiet' takes no value"},
+        {{"4532"}, "unexpected argument '4532'"},
+    };
+    for (const auto& [arguments, problem] : cases) {
+        const Result result = Parse(arguments);
+        EXPECT_EQ(result.parsed, Parsed::kBad) << arguments.front();
+        EXPECT_EQ(result.problem, problem);
+    }
+    std::vector<std::string> many;
+    for (int port = 1; port <= static_cast<int>(kMaxServers) + 1; ++port)
+        many.push_back("--server=h:" + std::to_string(port));
+    EXPECT_EQ(Parse(many).problem, "more than 32 servers");
+}
+
+}  // namespace
+}  // namespace vorlane::rigctl

@@ -1,0 +1,305 @@
+// One server's link driven through a socket that records what goes out, with the clock in the
+// test's hands: the order of the lines, what is not sent again, and when the link connects.
+#include "rig/server_link.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+
+namespace vorlane::rigctl {
+namespace {
+
+using Lines = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+class RecordingSocket final : public Socket {
+  public:
+    Opening Open(const Endpoint&, std::string& why) override {
+        ++opens;
+        open = opening == Opening::kOpen;
+        why = "Connection refused";
+        return opening;
+    }
+    bool Send(std::string_view bytes, std::string&) override {
+        sent.emplace_back(bytes.substr(0, bytes.size() - 1));
+        awaiting = true;
+        return true;
+    }
+    void Close() override { open = awaiting = false; }
+
+    Opening opening = Opening::kOpen;
+    int opens = 0;
+    bool open = false;
+    bool awaiting = false;  // a line sent and not answered
+    Lines sent;
+};
+
+class RecordingLog final : public Log {
+  public:
+    void Out(const std::string& line) const override { out.push_back(line); }
+    void Problem(const std::string& line) const override { problems.push_back(line); }
+    mutable Lines out;
+    mutable Lines problems;
+};
+
+class Link : public ::testing::Test {
+  protected:
+    // The panel's band click: the gain, then the tuning set.
+    void Click(std::int32_t hz, std::int32_t mode, std::int32_t gain, std::int32_t span = 150000) {
+        link.Post(command::kRfGain, gain, now);
+        link.Post(command::kCentre, hz, now);
+        link.Post(command::kSpan, span, now);
+        link.Post(command::kMode, mode, now);
+        link.Post(command::kFrequency, hz, now);
+    }
+    void Wait(milliseconds time) {
+        now += time;
+        link.Run(now);
+    }
+    void Reply(const std::string& reply) {
+        socket.awaiting = false;
+        link.Received(reply, now);
+    }
+    // The lines sent until nothing waits (the one in flight first), each answered with `reply`.
+    Lines Exchange(const char* reply = "RPRT 0\n") {
+        const std::size_t before = socket.sent.size() - (socket.awaiting ? 1 : 0);
+        for (int i = 0; i < 100; ++i) {
+            Wait(milliseconds(2));
+            if (socket.awaiting)
+                Reply(reply);
+            else if (link.Run(now) == Clock::time_point::max())
+                break;  // nothing more to come
+        }
+        return Lines(socket.sent.begin() + static_cast<long>(before), socket.sent.end());
+    }
+    std::size_t Count(const std::string& word) const {
+        std::size_t count = 0;
+        for (const auto& line : log.problems) count += line.find(word) != std::string::npos;
+        return count;
+    }
+
+    Clock::time_point now = Clock::time_point() + std::chrono::hours(1);
+    RecordingSocket socket;
+    RecordingLog log;
+    ServerLink link{{"127.0.0.1", "4532"}, socket, log, false};
+};
+
+const Lines k40mLsb = {"F 7200000",
+                       "M LSB 0",
+                       "L PREAMP 0",
+                       "L ATT 0",
+                       "L SPECTRUM_MODE 2",
+                       "L SPECTRUM_EDGE_LOW 7125000",
+                       "L SPECTRUM_EDGE_HIGH 7275000"};
+
+TEST_F(Link, AClickSendsItsFrequencyFirstOnceItIsWhole) {
+    link.Run(now);
+    ASSERT_TRUE(link.Connected());
+    // A band click's commands some milliseconds apart, as window messages arrive under Wine.
+    const std::vector<std::pair<std::int32_t, std::int32_t>> band_click = {
+        {command::kRfGain, 1},
+        {command::kCentre, 7200000},
+        {command::kSpan, 150000},
+        {command::kMode, 4},
+        {command::kFrequency, 7200000}};
+    for (const auto& [code, value] : band_click) {
+        link.Post(code, value, now);
+        Wait(milliseconds(4));
+        if (code != command::kFrequency) {
+            EXPECT_TRUE(socket.sent.empty()) << "after " << code;
+        }
+    }
+    EXPECT_EQ(Exchange(), k40mLsb);
+    EXPECT_EQ(log.out.front(), "sent F 7200000");
+
+    // The frequency that ends a set waits only for the quiet that tells the click is over.
+    link.Post(command::kFrequency, 7100000, now);
+    EXPECT_EQ(link.Run(now), now + kSettle);
+    // A gain alone waits a little longer, for a tuning set that may follow it.
+    Exchange();
+    link.Post(command::kRfGain, 3, now);
+    EXPECT_EQ(link.Run(now), now + kGainSettle);
+    Wait(kGainSettle);
+    EXPECT_EQ(socket.sent.back(), "L PREAMP 0");
+}
+
+TEST_F(Link, ASetThatNeverEndsHoldsTheRigBackNoLongerThanTheBound) {
+    link.Run(now);
+    link.Post(command::kMode, 4, now);
+    EXPECT_EQ(link.Run(now), now + kMaxHold);
+    Wait(kMaxHold);
+    EXPECT_EQ(socket.sent, Lines{"M LSB 0"});
+}
+
+TEST_F(Link, OnlyTheFrequencyAndTheModeGoOutAgainWhenTheRestIsWhatTheServerHas) {
+    link.Run(now);
+    Click(7200000, 4, 1);
+    EXPECT_EQ(Exchange(), k40mLsb);
+    Click(7200000, 4, 1);
+    EXPECT_EQ(Exchange(), (Lines{"F 7200000", "M LSB 0"}));
+    Click(7100000, 4, 1);
+    EXPECT_EQ(Exchange(), (Lines{"F 7100000", "M LSB 0", "L SPECTRUM_MODE 2",
+                                 "L SPECTRUM_EDGE_LOW 7025000", "L SPECTRUM_EDGE_HIGH 7175000"}));
+    Click(7100000, 4, 3);
+    EXPECT_EQ(Exchange(), (Lines{"F 7100000", "M LSB 0", "L PREAMP 0", "L ATT 20"}));
+    // Back to the gain before: the server last accepted another, so it goes out.
+    link.Post(command::kRfGain, 1, now);
+    EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 0"}));
+
+    // A line that failed leaves its setting to be sent again.
+    link.Post(command::kRfGain, 2, now);
+    EXPECT_EQ(Exchange("RPRT -9\n"), (Lines{"L PREAMP 0", "L ATT 10"}));
+    link.Post(command::kRfGain, 2, now);
+    EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 10"}));
+
+    // A new connection knows nothing accepted: everything goes out.
+    link.Closed(now);
+    Click(7100000, 4, 2);
+    EXPECT_EQ(Exchange(),
+              (Lines{"F 7100000", "M LSB 0", "L PREAMP 0", "L ATT 10", "L SPECTRUM_MODE 2",
+                     "L SPECTRUM_EDGE_LOW 7025000", "L SPECTRUM_EDGE_HIGH 7175000"}));
+}
+
+TEST_F(Link, AClickWhileASettingIsHalfSentGoesFirstAndTheStaleRestIsDropped) {
+    link.Run(now);
+    Click(7200000, 4, 1);
+    for (int i = 0; i < 4; ++i) {
+        Wait(milliseconds(2));
+        Reply("RPRT 0\n");
+    }
+    Wait(milliseconds(2));
+    ASSERT_EQ(socket.sent.back(), "L SPECTRUM_MODE 2");
+    Click(14225000, 3, 1);  // while the spectrum's first line is in flight
+    Reply("RPRT 0\n");
+    EXPECT_EQ(Exchange(), (Lines{"F 14225000", "M USB 0", "L SPECTRUM_MODE 2",
+                                 "L SPECTRUM_EDGE_LOW 14150000", "L SPECTRUM_EDGE_HIGH 14300000"}));
+}
+
+TEST_F(Link, ABurstSendsOnlyItsLastValuesAfterTheLineInFlight) {
+    link.Run(now);
+    Click(7000000, 3, 0);
+    Wait(milliseconds(2));
+    ASSERT_EQ(socket.sent, Lines{"F 7000000"});
+    for (std::int32_t step = 1; step < 100; ++step) {
+        Click(7000000 + step * 1000, 3 + step % 3, step % 4);
+        now += std::chrono::microseconds(20);
+        link.Run(now);
+    }
+    Reply("RPRT 0\n");
+    EXPECT_EQ(Exchange(),
+              (Lines{"F 7099000", "M USB 0", "L PREAMP 0", "L ATT 20", "L SPECTRUM_MODE 2",
+                     "L SPECTRUM_EDGE_LOW 7024000", "L SPECTRUM_EDGE_HIGH 7174000"}));
+}
+
+TEST_F(Link, AStreamOfCommandsHoldsTheRigBackNoLongerThanTheBound) {
+    link.Run(now);
+    const auto start = now;
+    for (int i = 0; socket.sent.empty() && i < 1000; ++i) {
+        link.Post(command::kFrequency, 7000000 + i, now);
+        now += std::chrono::microseconds(500);
+        link.Run(now);
+    }
+    ASSERT_EQ(socket.sent.size(), 1u);
+    EXPECT_LE(now - start, kMaxHold + milliseconds(1));
+}
+
+TEST_F(Link, AServerThatClosesAnIdleConnectionIsLeftAloneUntilTheNextCommand) {
+    link.Run(now);
+    Click(7200000, 4, 1);
+    Exchange();
+    link.Closed(now);  // another client took the server's one place
+    EXPECT_EQ(link.Run(now), Clock::time_point::max());
+    Wait(std::chrono::seconds(10));
+    EXPECT_EQ(socket.opens, 1) << "no reconnection while nothing waits";
+    EXPECT_EQ(log.problems.back(),
+              "127.0.0.1:4532: server closed the connection; connecting again at the next command");
+
+    link.Post(command::kRfGain, 1, now);
+    link.Run(now);
+    EXPECT_EQ(socket.opens, 2) << "at once";
+    EXPECT_EQ(Exchange(),
+              (Lines{"F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 0", "L SPECTRUM_MODE 2",
+                     "L SPECTRUM_EDGE_LOW 7125000", "L SPECTRUM_EDGE_HIGH 7275000"}))
+        << "the latest values of everything, to a server that may have been restarted";
+    EXPECT_EQ(Count("no server"), 0u);
+}
+
+TEST_F(Link, WhileSomethingWaitsALostServerIsTriedAgainAfterAGrowingPause) {
+    link.Run(now);
+    Click(7200000, 4, 1);
+    Wait(milliseconds(2));
+    link.Closed(now);  // with "F 7200000" unanswered
+    socket.opening = Socket::Opening::kFailed;
+    std::vector<long> pauses;
+    auto last = now;
+    while (pauses.size() < 6) {
+        const int opens = socket.opens;
+        Wait(milliseconds(10));
+        if (socket.opens != opens) {
+            pauses.push_back(
+                static_cast<long>(std::chrono::duration_cast<milliseconds>(now - last).count()));
+            last = now;
+        }
+    }
+    EXPECT_EQ(pauses, (std::vector<long>{100, 200, 400, 800, 1600, 2000}));
+    EXPECT_EQ(log.problems.size(), 1u) << "one outage, told once";
+    EXPECT_EQ(log.problems.back(), "127.0.0.1:4532: server closed the connection; retrying");
+
+    socket.opening = Socket::Opening::kOpen;
+    Wait(std::chrono::seconds(2));
+    EXPECT_EQ(Exchange(), k40mLsb);
+    EXPECT_EQ(log.problems.back(), "connected to 127.0.0.1:4532");
+}
+
+TEST_F(Link, NoServerAtStartUpIsToldOnceAndTriedAgainWhenACommandArrives) {
+    socket.opening = Socket::Opening::kFailed;
+    link.Run(now);
+    EXPECT_EQ(log.problems, Lines{"127.0.0.1:4532: no server (Connection refused); "
+                                  "connecting again at the next command"});
+    EXPECT_EQ(link.Run(now), Clock::time_point::max());
+    link.Post(command::kMode, 3, now);
+    link.Run(now);
+    EXPECT_EQ(socket.opens, 2);
+    EXPECT_EQ(log.problems.size(), 1u);
+}
+
+TEST_F(Link, AReplyLongerThanTheBoundDropsTheConnection) {
+    link.Run(now);
+    link.Post(command::kFrequency, 7200000, now);
+    Wait(milliseconds(2));
+    Reply("RPRT 0" + std::string(kMaxReplyLength, 'x'));
+    EXPECT_FALSE(socket.open);
+    EXPECT_FALSE(link.Connected());
+    ASSERT_EQ(log.problems.size(), 2u);
+    EXPECT_NE(log.problems[0].find("answered \"RPRT 0xxx"), std::string::npos) << log.problems[0];
+    EXPECT_NE(log.problems[0].find("...\" to \"F 7200000\""), std::string::npos) << log.problems[0];
+    EXPECT_EQ(log.problems[1], "127.0.0.1:4532: a reply longer than 256 characters; retrying");
+    EXPECT_EQ(link.Run(now), now + milliseconds(100)) << "backs off, the frequency still waits";
+}
+
+TEST_F(Link, ARefusalIsToldOnceForTheWholeRunAndTriedAgainOnANewConnection) {
+    link.Run(now);
+    for (int connection = 0; connection < 3; ++connection) {
+        link.Post(command::kRfGain, 1, now);
+        EXPECT_EQ(Exchange("RPRT 1\n"), (Lines{"L PREAMP 0", "L ATT 0"}));
+        link.Post(command::kRfGain, 2, now);
+        EXPECT_EQ(Exchange(), Lines{}) << "refused on this connection: not sent";
+        link.Closed(now);
+        link.Run(now);
+    }
+    EXPECT_EQ(Count("not sent again"), 2u);
+}
+
+TEST_F(Link, SeveralServersNameTheServerInEachLineSent) {
+    ServerLink named({"::1", "4533"}, socket, log, true);
+    named.Run(now);
+    named.Post(command::kFrequency, 7200000, now);
+    named.Run(now + milliseconds(2));
+    EXPECT_EQ(log.out, Lines{"sent F 7200000 to [::1]:4533"});
+}
+
+}  // namespace
+}  // namespace vorlane::rigctl

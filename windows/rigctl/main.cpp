@@ -1,0 +1,225 @@
+// vorlane-rigctl.exe: hears the panel's window messages, as a receiver does, and drives rigs
+// through rigctld-protocol servers over Winsock (Hamlib's rigctld.exe, or an SDR program's
+// remote control that speaks the same lines). rig/options.h has the command line,
+// rig/server_link.h the rules of each server's connection; this file holds the Windows part: a
+// hidden top-level window for the broadcasts (a message-only window gets none), the sockets, and
+// one loop that waits on the window's messages and on one Winsock event per server.
+#include "windows/win32.h"
+
+#include <timeapi.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rig/options.h"
+#include "rig/server_link.h"
+#include "windows/message_transport.h"
+#include "windows/window_base.h"
+
+namespace {
+
+using vorlane::rigctl::Clock;
+using vorlane::rigctl::Endpoint;
+using vorlane::rigctl::ServerLink;
+
+std::string ErrorText(int error) {
+    char text[256] = {};
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(error), 0, text, sizeof text, nullptr) == 0)
+        return "Winsock error " + std::to_string(error);
+    std::string message(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+// A non-blocking socket whose connect, read and close are signalled on one event.
+class WinsockSocket final : public vorlane::rigctl::Socket {
+  public:
+    WinsockSocket() : event_(WSACreateEvent()) {}
+    ~WinsockSocket() override {
+        Close();
+        WSACloseEvent(event_);
+    }
+    WinsockSocket(const WinsockSocket&) = delete;
+    WinsockSocket& operator=(const WinsockSocket&) = delete;
+
+    Opening Open(const Endpoint& server, std::string& why) override {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_protocol = IPPROTO_TCP;
+        addrinfo* found = nullptr;
+        if (const int error = getaddrinfo(server.host.c_str(), server.port.c_str(), &hints, &found);
+            error != 0) {
+            why = ErrorText(error);
+            return Opening::kFailed;
+        }
+        socket_ = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+        int result = SOCKET_ERROR;
+        if (socket_ != INVALID_SOCKET) {
+            // One short line at a time, each waiting for its answer: never hold one back.
+            const BOOL on = TRUE;
+            setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                       sizeof on);
+            // Also makes the socket non-blocking.
+            WSAEventSelect(socket_, event_, FD_CONNECT | FD_READ | FD_CLOSE);
+            result = connect(socket_, found->ai_addr, static_cast<int>(found->ai_addrlen));
+        }
+        const int error = WSAGetLastError();
+        freeaddrinfo(found);
+        if (result == 0) return Opening::kOpen;
+        if (socket_ != INVALID_SOCKET && error == WSAEWOULDBLOCK) return Opening::kPending;
+        why = ErrorText(error);
+        Close();
+        return Opening::kFailed;
+    }
+
+    bool Send(std::string_view bytes, std::string& why) override {
+        const int sent = send(socket_, bytes.data(), static_cast<int>(bytes.size()), 0);
+        if (sent == static_cast<int>(bytes.size())) return true;
+        why = sent == SOCKET_ERROR ? ErrorText(WSAGetLastError()) : "a line went out only in part";
+        return false;
+    }
+
+    void Close() override {
+        if (socket_ != INVALID_SOCKET) closesocket(socket_);
+        socket_ = INVALID_SOCKET;
+        WSAResetEvent(event_);
+    }
+
+    bool Active() const { return socket_ != INVALID_SOCKET; }
+    HANDLE Event() const { return event_; }
+
+    // Tells the link what the event stands for.
+    void Handle(ServerLink& link, Clock::time_point now) {
+        if (!Active()) return;
+        WSANETWORKEVENTS events{};
+        if (WSAEnumNetworkEvents(socket_, event_, &events) != 0) return;
+        if (events.lNetworkEvents & FD_CONNECT) {
+            if (const int error = events.iErrorCode[FD_CONNECT_BIT]; error != 0)
+                return link.Failed(ErrorText(error), now);
+            link.Opened();
+        }
+        if (events.lNetworkEvents & (FD_READ | FD_CLOSE)) {
+            // Everything that arrived, up to the end that FD_CLOSE announces.
+            char buffer[4096];
+            while (Active() && link.Connected()) {
+                const int got = recv(socket_, buffer, sizeof buffer, 0);
+                if (got > 0) {
+                    link.Received({buffer, static_cast<std::size_t>(got)}, now);
+                    continue;
+                }
+                if (got == 0) return link.Closed(now);
+                const int error = WSAGetLastError();
+                if (error != WSAEWOULDBLOCK) return link.Failed(ErrorText(error), now);
+                break;
+            }
+            if ((events.lNetworkEvents & FD_CLOSE) && Active() && link.Connected()) {
+                const int error = events.iErrorCode[FD_CLOSE_BIT];
+                if (error != 0) return link.Failed(ErrorText(error), now);
+                link.Closed(now);
+            }
+        }
+    }
+
+  private:
+    SOCKET socket_ = INVALID_SOCKET;
+    WSAEVENT event_;
+};
+
+struct Server {
+    Server(const Endpoint& endpoint, const vorlane::rigctl::Log& log, bool named)
+        : link(endpoint, socket, log, named) {}
+    WinsockSocket socket;
+    ServerLink link;
+};
+
+// A hidden top-level window, so that the panel's broadcasts reach it.
+class CommandWindow final : public vorlane::win32::WindowBase {
+  public:
+    explicit CommandWindow(std::vector<std::unique_ptr<Server>>& servers) : servers_(servers) {}
+
+    bool Create(HINSTANCE instance) {
+        WNDCLASSEXA window_class{};
+        window_class.hInstance = instance;
+        window_class.lpszClassName = "VorlaneRigctl";
+        return WindowBase::Create(window_class, WS_EX_TOOLWINDOW, "vorlane-rigctl", WS_OVERLAPPED,
+                                  0, 0, 0, 0);
+    }
+
+  private:
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+        if (message == command_message_) {
+            const auto now = Clock::now();
+            for (auto& server : servers_)
+                server->link.Post(static_cast<std::int32_t>(wparam),
+                                  vorlane::win32::CommandValue(lparam), now);
+            return 0;
+        }
+        return WindowBase::HandleMessage(message, wparam, lparam);
+    }
+
+    const UINT command_message_ = vorlane::win32::CommandMessageId();
+    std::vector<std::unique_ptr<Server>>& servers_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    vorlane::rigctl::Options options;
+    if (const auto status = vorlane::rigctl::ReadCommandLine(argc, argv, options)) return *status;
+    vorlane::rigctl::Log log;
+    log.quiet = options.quiet;
+
+    // Waits of a millisecond, not of the default 15.6 ms tick: a click's lines wait less.
+    timeBeginPeriod(1);
+    WSADATA winsock{};
+    if (const int error = WSAStartup(MAKEWORD(2, 2), &winsock); error != 0) {
+        std::fprintf(stderr, "vorlane-rigctl: no Winsock: %s\n", ErrorText(error).c_str());
+        return 1;
+    }
+    std::string names;
+    std::vector<std::unique_ptr<Server>> servers;
+    for (const Endpoint& endpoint : options.servers) {
+        servers.push_back(std::make_unique<Server>(endpoint, log, options.servers.size() > 1));
+        names += (names.empty() ? "" : ", ") + endpoint.Name();
+    }
+    CommandWindow window(servers);
+    if (vorlane::win32::CommandMessageId() == 0 || !window.Create(GetModuleHandleA(nullptr))) {
+        std::fprintf(stderr, "vorlane-rigctl: cannot listen for the window message %s\n",
+                     std::string(vorlane::kMessageName).c_str());
+        return 1;
+    }
+    log.Out("listening for the window message: " + std::string(vorlane::kMessageName) +
+            (servers.size() > 1 ? ", rig servers " : ", rig server ") + names);
+
+    std::vector<HANDLE> events;
+    while (true) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+            DispatchMessageA(&message);
+        }
+        const auto now = Clock::now();
+        auto wake = Clock::time_point::max();
+        events.clear();
+        for (auto& server : servers) {
+            wake = std::min(wake, server->link.Run(now));
+            if (server->socket.Active()) events.push_back(server->socket.Event());
+        }
+        DWORD timeout_ms = INFINITE;
+        if (wake != Clock::time_point::max()) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+            timeout_ms = wait < 0 ? 0 : static_cast<DWORD>(std::min<long long>(wait, 60000));
+        }
+        MsgWaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
+                                  timeout_ms, QS_ALLINPUT);
+        for (auto& server : servers) server->socket.Handle(server->link, Clock::now());
+    }
+}

@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""vorlane-rigctl.exe beside the real vorlane.exe in one Wine session, driving Debian's rigctld.
+
+    python3 wine_bridge_test.py SESSION_DIR BRIDGE_EXE PANEL_DRIVER_EXE RIGCTLD RIGCTL
+
+SESSION_DIR is a Wine session started by windows/wine/session (the Windows tests' fixture). The
+panel is started and clicked by the driver, a Windows program of the tests; the rig servers run on
+the Linux side on free ports (Wine's sockets are the host's), and the rigs are read back with
+rigctl. The Windows programs write to files, since Wine's background processes may inherit a
+pipe and keep it open. Every process the test starts is ended by its pid.
+"""
+
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SESSION, BRIDGE, DRIVER, RIGCTLD, RIGCTL = sys.argv[1:6]
+del sys.argv[1:6]
+TIMEOUT = 30
+
+
+def wine_env():
+    with open(os.path.join(SESSION, "display")) as display:
+        return dict(os.environ, WINEPREFIX=os.path.join(SESSION, "prefix"), WINEARCH="win64",
+                    WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
+                    DISPLAY=":" + display.read().strip())
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Started:
+    """A program whose output goes to files in `folder`; ended by its pid."""
+
+    def __init__(self, args, folder, started, env=None, stdin=None):
+        name = os.path.basename(args[-1] if args[0] == "wine" else args[0])
+        self.out_path = os.path.join(folder, f"{len(started)}-{name}.out")
+        self.err_path = os.path.join(folder, f"{len(started)}-{name}.err")
+        with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
+            self.popen = subprocess.Popen(args, stdin=stdin, stdout=out, stderr=err, env=env,
+                                          text=True)
+        started.append(self)
+
+    def stdout(self):
+        with open(self.out_path, errors="replace") as out:
+            return [line.rstrip("\r\n") for line in out]
+
+    def stderr(self):
+        with open(self.err_path, errors="replace") as err:
+            return [line.rstrip("\r\n") for line in err]
+
+    def wait_for(self, line):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            if line in self.stdout():
+                return
+            if self.popen.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise AssertionError(f"no line {line!r}: {self.stdout()} {self.stderr()}")
+
+    def alive(self):
+        return self.popen.poll() is None
+
+    def end(self):
+        if self.popen.poll() is None:
+            self.popen.terminate()
+            try:
+                self.popen.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.popen.kill()
+                self.popen.wait()
+        if self.popen.stdin:
+            self.popen.stdin.close()
+
+
+class WineBridge(unittest.TestCase):
+    def setUp(self):
+        self.started = []
+        self.folder = tempfile.mkdtemp(prefix="vorlane-wine-rigctl-")
+        self.env = wine_env()
+
+    def tearDown(self):
+        for process in reversed(self.started):
+            process.end()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def wine(self, *args, stdin=None):
+        return Started(["wine", *args], self.folder, self.started, env=self.env, stdin=stdin)
+
+    def rigctld(self, port):
+        server = Started([RIGCTLD, "-m", "1", "-T", "127.0.0.1", "-t", str(port)], self.folder,
+                         self.started)
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            self.assertTrue(server.alive(), server.stderr())
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                return server
+            except OSError:
+                time.sleep(0.05)
+        self.fail("rigctld does not listen")
+
+    def rig(self, port, *queries):
+        args = [RIGCTL, "-m", "2", "-r", f"127.0.0.1:{port}"]
+        for query in queries:
+            args += query.split()
+        return tuple(subprocess.run(args, capture_output=True, text=True,
+                                    timeout=TIMEOUT).stdout.split())
+
+    def wait_for_rig(self, port, expected):
+        """Waits until the rig on port has the frequency, mode, preamp, attenuator and window."""
+        deadline = time.monotonic() + TIMEOUT
+        state = None
+        while time.monotonic() < deadline:
+            state = self.rig(port, "f", "m", "l PREAMP", "l ATT", "l SPECTRUM_EDGE_LOW",
+                             "l SPECTRUM_EDGE_HIGH")
+            state = state[:2] + state[3:] if len(state) == 7 else state  # without the passband
+            if state == expected:
+                return
+            time.sleep(0.1)
+        self.assertEqual(state, expected)
+
+    def click(self, driver, *names):
+        driver.popen.stdin.write("".join(f"click {name}\n" for name in names))
+        driver.popen.stdin.flush()
+        driver.wait_for(f"clicked {names[-1]}")
+
+    def test_the_panel_drives_two_rigs_through_starts_clicks_a_restart_and_a_burst(self):
+        first, second = free_port(), free_port()
+        self.rigctld(first)
+        second_server = self.rigctld(second)
+        bridge = self.wine(BRIDGE, "--server", f"127.0.0.1:{first}", "--server",
+                           f"127.0.0.1:{second}")
+        bridge.wait_for("listening for the window message: SpectraVueExtMsg, rig servers "
+                        f"127.0.0.1:{first}, 127.0.0.1:{second}")
+        driver = self.wine(DRIVER, stdin=subprocess.PIPE)
+        driver.wait_for("shown")
+
+        # The panel's start-up: 20 m, upper sideband, +0 dB, its window of 150 kHz.
+        start_up = ("14225000", "USB", "0", "0", "14150000", "14300000")
+        self.wait_for_rig(first, start_up)
+        self.wait_for_rig(second, start_up)
+        self.assertEqual(bridge.stdout()[1], f"sent F 14225000 to 127.0.0.1:{first}",
+                         "the frequency first")
+
+        self.click(driver, "Meter40")
+        forty = ("7200000", "LSB", "0", "0", "7125000", "7275000")
+        self.wait_for_rig(first, forty)
+        self.wait_for_rig(second, forty)
+        self.click(driver, "RFGainMin20")
+        forty_at_minus_20 = ("7200000", "LSB", "0", "20", "7125000", "7275000")
+        self.wait_for_rig(first, forty_at_minus_20)
+
+        # The second server goes away and comes back: it gets the latest values, and the first
+        # is not held back meanwhile.
+        second_server.end()
+        self.click(driver, "Meter20")
+        twenty = ("14225000", "USB", "10", "0", "14150000", "14300000")
+        self.wait_for_rig(first, twenty)
+        self.rigctld(second)
+        self.wait_for_rig(second, twenty)
+
+        # A burst of clicks ends on the last one.
+        self.click(driver, *(["Meter40", "Meter20"] * 15), "Meter17")
+        seventeen = ("18118000", "USB", "10", "0", "18068000", "18168000")
+        self.wait_for_rig(first, seventeen)
+        self.wait_for_rig(second, seventeen)
+
+        driver.popen.stdin.write("close\n")
+        driver.popen.stdin.flush()
+        driver.wait_for("closed 0")
+        self.assertTrue(bridge.alive(), bridge.stderr())
+        outages = [line for line in bridge.stderr() if line.endswith("; retrying")
+                   or line.endswith("at the next command")]
+        self.assertEqual(len(outages), 1, bridge.stderr())
+        self.assertIn(f"127.0.0.1:{second}: ", outages[0])
+
+    def test_the_command_line(self):
+        version = self.wine(BRIDGE, "--version")
+        self.assertEqual(version.popen.wait(TIMEOUT), 0)
+        self.assertEqual(version.stdout(), ["vorlane-rigctl 1.2"])
+        bad = self.wine(BRIDGE, "--port", "99999")
+        self.assertEqual(bad.popen.wait(TIMEOUT), 2)
+        self.assertEqual(bad.stdout(), [])
+        self.assertEqual(bad.stderr()[0],
+                         "vorlane-rigctl: --port '99999': not a port number from 1 to 65535")
+        self.assertTrue(bad.stderr()[1].startswith("usage: vorlane-rigctl "), bad.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
