@@ -20,12 +20,16 @@ struct Command {
 };
 
 // What the panel sends when it opens, and for a click on "40M" with SSB chosen.
-inline constexpr std::array<Command, 5> kStartUp = {{
-    {command::kCentre, 14225000}, {command::kSpan, 150000}, {command::kMode, 3},
-    {command::kFrequency, 14225000}, {command::kRfGain, 1}}};
-inline constexpr std::array<Command, 5> kForty = {{
-    {command::kRfGain, 1}, {command::kCentre, 7200000}, {command::kSpan, 150000},
-    {command::kMode, 4}, {command::kFrequency, 7200000}}};
+inline constexpr std::array<Command, 5> kStartUp = {{{command::kCentre, 14225000},
+                                                     {command::kSpan, 150000},
+                                                     {command::kMode, 3},
+                                                     {command::kFrequency, 14225000},
+                                                     {command::kRfGain, 1}}};
+inline constexpr std::array<Command, 5> kForty = {{{command::kRfGain, 1},
+                                                   {command::kCentre, 7200000},
+                                                   {command::kSpan, 150000},
+                                                   {command::kMode, 4},
+                                                   {command::kFrequency, 7200000}}};
 
 inline DBusConnection* JoinSessionBus() {
     DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);

@@ -100,7 +100,8 @@ Window FindWindow(Display* display, Window under, const char* title) {
         char* name = nullptr;
         XWindowAttributes attributes{};
         if (XFetchName(display, children[i], &name) && name != nullptr &&
-            std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+            std::strcmp(name, title) == 0 &&
+            XGetWindowAttributes(display, children[i], &attributes) &&
             attributes.map_state == IsViewable) {
             found = children[i];
         }
@@ -128,7 +129,8 @@ class Clicker {
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(display_, window, DefaultRootWindow(display_),
-                              forty.x + forty.width / 2, forty.y + forty.height / 2, &x, &y, &child);
+                              forty.x + forty.width / 2, forty.y + forty.height / 2, &x, &y,
+                              &child);
         XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
         XSync(display_, False);
     }
@@ -165,7 +167,8 @@ int main(int argc, char* argv[]) {
         for (std::size_t i = 0; i + 1 < bursts; ++i) {
             if (!SameBurst(got, 5 * i)) Fail("a burst came out of order");
         }
-        std::printf("rate %.0f\n", static_cast<double>(bursts - 1) * 1e6 / static_cast<double>(last - first));
+        std::printf("rate %.0f\n",
+                    static_cast<double>(bursts - 1) * 1e6 / static_cast<double>(last - first));
         return 0;
     }
     if (argc != 4) Fail("usage: latency TITLE CLICKS | throughput TITLE CLICKS | floor BURSTS");
@@ -195,7 +198,8 @@ int main(int argc, char* argv[]) {
         for (std::size_t i = 0; i + 1 < clicks; ++i) {
             if (!SameBurst(got, 5 * i)) Fail("a click came out of order");
         }
-        std::printf("rate %.0f\n", static_cast<double>(clicks - 1) * 1e6 / static_cast<double>(last - first));
+        std::printf("rate %.0f\n",
+                    static_cast<double>(clicks - 1) * 1e6 / static_cast<double>(last - first));
     } else {
         Fail("unknown mode");
     }

@@ -24,8 +24,8 @@ void DrawButton(Display* display, Window window, GC gc, const Rect& button, bool
     XFillRectangle(display, window, gc, button.x, button.y, static_cast<unsigned>(button.width),
                    static_cast<unsigned>(button.height));
     XSetForeground(display, gc, 0x000000);
-    XDrawRectangle(display, window, gc, button.x, button.y,
-                   static_cast<unsigned>(button.width - 1), static_cast<unsigned>(button.height - 1));
+    XDrawRectangle(display, window, gc, button.x, button.y, static_cast<unsigned>(button.width - 1),
+                   static_cast<unsigned>(button.height - 1));
     XDrawString(display, window, gc, button.x + 10, button.y + button.height / 2 + 4, "40M", 3);
     XFlush(display);
 }
