@@ -1,7 +1,10 @@
 #include "linux/dbus_transport.h"
 
 #include <dbus/dbus.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <iostream>
 #include <string>
 
@@ -10,7 +13,44 @@
 namespace vorlane {
 
 namespace {
+
 const std::string kMember(kMessageName);
+
+// A write of a few hundred bytes to a Unix stream socket goes whole or not at all on Linux; the
+// posts of a handler come to 640 bytes. More than this goes through libdbus.
+constexpr std::size_t kMostBytesTogether = 4096;
+
+DBusMessage* NewCommandSignal(std::int32_t command_code, std::int32_t value) {
+    DBusMessage* signal =
+        dbus_message_new_signal(kReceiverPath, kReceiverInterface, kMember.c_str());
+    if (signal == nullptr) return nullptr;
+    const dbus_int32_t code = command_code;
+    const dbus_int32_t argument = value;
+    if (!dbus_message_append_args(signal, DBUS_TYPE_INT32, &code, DBUS_TYPE_INT32, &argument,
+                                  DBUS_TYPE_INVALID)) {
+        dbus_message_unref(signal);
+        return nullptr;
+    }
+    return signal;
+}
+
+// Writes the rest of a message the socket took only in part, so that nothing else comes between;
+// false when the bus takes nothing for a second.
+bool WriteRest(int socket, const char* rest, std::size_t size) {
+    for (int waits = 0; size > 0 && waits < 10;) {
+        const ssize_t written = send(socket, rest, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written > 0) {
+            rest += written;
+            size -= static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
+        pollfd writable{socket, POLLOUT, 0};
+        if (poll(&writable, 1, 100) == 0) ++waits;
+    }
+    return size == 0;
+}
+
 }  // namespace
 
 DBusTransport::DBusTransport() {
@@ -31,20 +71,63 @@ DBusTransport::DBusTransport() {
 
 DBusTransport::~DBusTransport() {
     if (bus_ == nullptr) return;
+    HandlerEnded();
     dbus_connection_flush(bus_);
     dbus_connection_close(bus_);
     dbus_connection_unref(bus_);
 }
 
 void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
-    if (bus_ == nullptr) return;
-    DBusMessage* signal =
-        dbus_message_new_signal(kReceiverPath, kReceiverInterface, kMember.c_str());
+    if (bus_ != nullptr) held_.push_back({command_code, value});
+}
+
+void DBusTransport::HandlerEnded() {
+    if (held_.empty()) return;
+    // While libdbus still has messages to write, these go behind them, through libdbus.
+    if (dbus_connection_has_messages_to_send(bus_) || !WriteTogether(held_)) {
+        for (const Held& command : held_) Send(command);
+    }
+    held_.clear();
+}
+
+// libdbus writes each message with a write of its own, and every write wakes the bus daemon; so
+// the handler's signals are marshalled here and written to the bus socket at once. A signal's
+// serial only names it for a reply, and signals get none: these count from 2^31, apart from the
+// serials libdbus gives its own messages from 1.
+bool DBusTransport::WriteTogether(const std::vector<Held>& commands) {
+    int socket = -1;
+    if (!dbus_connection_get_socket(bus_, &socket)) return false;
+    std::string wire;
+    for (const Held& command : commands) {
+        DBusMessage* signal = NewCommandSignal(command.code, command.value);
+        if (signal == nullptr) return false;
+        if (next_serial_ == 0) next_serial_ = 0x80000000u;
+        dbus_message_set_serial(signal, next_serial_++);
+        char* bytes = nullptr;
+        int size = 0;
+        const bool marshalled = dbus_message_marshal(signal, &bytes, &size);
+        dbus_message_unref(signal);
+        if (!marshalled) return false;
+        wire.append(bytes, static_cast<std::size_t>(size));
+        dbus_free(bytes);
+        if (wire.size() > kMostBytesTogether) return false;
+    }
+    const ssize_t written = send(socket, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (written <= 0) return false;  // the socket is full or gone: nothing was written
+    const auto done = static_cast<std::size_t>(written);
+    if (done == wire.size() || WriteRest(socket, wire.data() + done, wire.size() - done)) {
+        return true;
+    }
+    // A message cut in two: the bus cannot read anything after it.
+    std::cerr << "vorlane: the session bus stopped taking commands; they go nowhere from now\n";
+    dbus_connection_close(bus_);
+    return true;
+}
+
+// A post through libdbus, which writes it when the socket takes it and queues it otherwise.
+void DBusTransport::Send(const Held& command) {
+    DBusMessage* signal = NewCommandSignal(command.code, command.value);
     if (signal == nullptr) return;  // out of memory: the command is lost, as a failed post is
-    const dbus_int32_t code = command_code;
-    const dbus_int32_t argument = value;
-    dbus_message_append_args(signal, DBUS_TYPE_INT32, &code, DBUS_TYPE_INT32, &argument,
-                             DBUS_TYPE_INVALID);
     dbus_connection_send(bus_, signal, nullptr);
     dbus_message_unref(signal);
     if (dbus_connection_has_messages_to_send(bus_)) write_later_.start();
