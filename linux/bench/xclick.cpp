@@ -188,16 +188,21 @@ int main(int argc, char* argv[]) {
             Pause(3);
         }
     } else if (mode == "throughput") {
-        for (std::size_t i = 0; i < clicks; ++i) {
-            clicker.Press();
-            clicker.Release();
-        }
+        // Clicked from a thread of their own, so that the listener counts from the first burst's
+        // arrival, not from the end of the clicking.
+        std::thread clicking([&clicker, clicks] {
+            for (std::size_t i = 0; i < clicks; ++i) {
+                clicker.Press();
+                clicker.Release();
+            }
+        });
         listener.Take(5, 20000, last);
         const long long first = last;
         const std::vector<Command> got = listener.Take(5 * (clicks - 1), 20000, last);
         for (std::size_t i = 0; i + 1 < clicks; ++i) {
             if (!SameBurst(got, 5 * i)) Fail("a click came out of order");
         }
+        clicking.join();
         std::printf("rate %.0f\n",
                     static_cast<double>(clicks - 1) * 1e6 / static_cast<double>(last - first));
     } else {
