@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "linux/dbus_transport.h"
+#include "linux/late_window.h"
 #include "linux/qt_panel.h"
 
 int main(int argc, char* argv[]) {
@@ -9,12 +10,13 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("vorlane"));
 
     vorlane::DBusTransport transport;
-    vorlane::QtPanel panel;
-    vorlane::VorlaneForm form(panel, transport, vorlane::OpenFileProfile);
-    panel.Attach(form);
+    vorlane::LateWindow window;
+    vorlane::VorlaneForm form(window, transport, vorlane::OpenFileProfile);
 
-    form.Open();
+    form.Open();  // the first commands leave before the window's controls are made
     if (form.Ended()) return vorlane::kRunTimeErrorStatus;  // the report is shown; no shutdown
+    vorlane::QtPanel& panel = window.Window();
+    panel.Attach(form);
     panel.KeepTitleBarOnScreen();
     panel.show();
     return QApplication::exec();

@@ -187,9 +187,11 @@ void QtPanel::KeepTitleBarOnScreen() {
     if (QPoint(place.x, place.y) != pos()) move(place.x, place.y);
 }
 
-std::string QtPanel::ProgramDirectory() {
+std::string DirectoryOfProgram() {
     return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
+
+std::string QtPanel::ProgramDirectory() { return DirectoryOfProgram(); }
 
 void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
     const std::string report = error.Report();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "linux/late_window.h"
 #include "linux/qt_panel.h"
 #include "tests/support/support.h"
 
@@ -545,6 +546,60 @@ TEST(WindowTest, AWindowOffEveryScreenComesBack) {
     const QRect screen = window.panel.screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(window.panel.pos()))
         << window.panel.pos().x() << "," << window.panel.pos().y();
+}
+
+// The program's own start-up: the first commands leave before the window's controls are made,
+// and the window then opens with the call sign and at the place that start-up set.
+TEST(LateWindowTest, StartUpPostsFirstAndTheWindowGetsWhatStartUpSet) {
+    test::TempDir dir;
+    const std::string ini = "[User]\nCallSign=DL1ABC\n[LastData]\nFormLeft=1001\nFormTop=-14\n";
+    dir.Write(kSettingsFileName, ini);
+    test::RecordingTransport transport;
+    LateWindow window;
+    VorlaneForm form(window, transport, [&dir](std::string_view, std::string_view name) {
+        return OpenFileProfile(dir.Path().string(), name);
+    });
+    form.Open();
+    EXPECT_FALSE(window.Made());
+    EXPECT_EQ(transport.Take(), TuneSet(14225000, 150000, 3) + Gain(1));
+
+    QtPanel& panel = window.Window();
+    panel.Attach(form);
+    panel.KeepTitleBarOnScreen();
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_EQ(static_cast<QLabel*>(panel.Control(ControlId::Label1))->text(), "DL1ABC");
+    EXPECT_EQ(window.LeftTwips(), 1001.0f);
+    EXPECT_EQ(window.TopTwips(), -14.0f);
+    QTest::mouseClick(panel.Control(ControlId::Meter40), Qt::LeftButton);
+    EXPECT_EQ(transport.Take(), Gain(1) + TuneSet(7200000, 150000, 4));
+    panel.close();
+    EXPECT_EQ(dir.Read(kSettingsFileName), ini);  // the window stood where it opened
+}
+
+// An "Overflow" at start-up is reported before anything is posted, as ever.
+TEST(LateWindowTest, OverflowIsReportedBeforeAnyCommand) {
+    test::TempDir dir;
+    dir.Write(kSettingsFileName, "[User]\nFreqScroll=-2147484\n");
+    test::RecordingTransport transport;
+    LateWindow window;
+    VorlaneForm form(window, transport, [&dir](std::string_view, std::string_view name) {
+        return OpenFileProfile(dir.Path().string(), name);
+    });
+    QTimer dismiss;  // the report is modal
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    dismiss.start(20);
+    testing::internal::CaptureStderr();
+    form.Open();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Overflow"), std::string::npos) << report;
+    EXPECT_NE(report.find("FreqScroll"), std::string::npos) << report;
+    EXPECT_TRUE(form.Ended());
+    EXPECT_EQ(transport.Take(), Commands{});
 }
 
 }  // namespace
