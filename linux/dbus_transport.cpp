@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -32,6 +34,42 @@ DBusMessage* NewCommandSignal(std::int32_t command_code, std::int32_t value) {
         return nullptr;
     }
     return signal;
+}
+
+// Where the serial and the body lie in a marshalled message: the body is the two int32 values,
+// at its end, in the byte order the message names in its first byte.
+constexpr std::size_t kSerialAt = 8;
+constexpr std::size_t kBodySize = 8;
+
+std::uint32_t Word(const std::string& bytes, std::size_t at) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    return word;
+}
+
+void PutWord(std::string& bytes, std::size_t at, std::uint32_t word) {
+    std::memcpy(bytes.data() + at, &word, sizeof word);
+}
+
+// The command signal (0, 0) with serial 1, as libdbus marshals it. Every command's signal is
+// these bytes with its serial and its values put in: its header does not depend on them. Empty
+// when the layout is not the one expected (then libdbus sends every signal itself).
+std::string SignalTemplate() {
+    DBusMessage* signal = NewCommandSignal(0, 0);
+    if (signal == nullptr) return {};
+    dbus_message_set_serial(signal, 1);
+    char* bytes = nullptr;
+    int size = 0;
+    const bool marshalled = dbus_message_marshal(signal, &bytes, &size);
+    dbus_message_unref(signal);
+    if (!marshalled) return {};
+    std::string wire(bytes, static_cast<std::size_t>(size));
+    dbus_free(bytes);
+    const char native = std::endian::native == std::endian::little ? 'l' : 'B';
+    const bool expected = wire.size() > 16 + kBodySize && wire[0] == native &&
+                          Word(wire, 4) == kBodySize && Word(wire, kSerialAt) == 1 &&
+                          Word(wire, wire.size() - 8) == 0 && Word(wire, wire.size() - 4) == 0;
+    return expected ? wire : std::string();
 }
 
 // Writes the rest of a message the socket took only in part, so that nothing else comes between;
@@ -91,26 +129,25 @@ void DBusTransport::HandlerEnded() {
 }
 
 // libdbus writes each message with a write of its own, and every write wakes the bus daemon; so
-// the handler's signals are marshalled here and written to the bus socket at once. A signal's
+// the handler's signals are put together here, from libdbus's own bytes for one such signal, and
+// written to the bus socket at once. A signal's
 // serial only names it for a reply, and signals get none: these count from 2^31, apart from the
 // serials libdbus gives its own messages from 1.
 bool DBusTransport::WriteTogether(const std::vector<Held>& commands) {
     int socket = -1;
     if (!dbus_connection_get_socket(bus_, &socket)) return false;
+    if (signal_bytes_.empty()) signal_bytes_ = SignalTemplate();
+    const std::size_t size = signal_bytes_.size();
+    if (size == 0 || commands.size() * size > kMostBytesTogether) return false;
     std::string wire;
+    wire.reserve(commands.size() * size);
     for (const Held& command : commands) {
-        DBusMessage* signal = NewCommandSignal(command.code, command.value);
-        if (signal == nullptr) return false;
+        const std::size_t at = wire.size();
+        wire += signal_bytes_;
         if (next_serial_ == 0) next_serial_ = 0x80000000u;
-        dbus_message_set_serial(signal, next_serial_++);
-        char* bytes = nullptr;
-        int size = 0;
-        const bool marshalled = dbus_message_marshal(signal, &bytes, &size);
-        dbus_message_unref(signal);
-        if (!marshalled) return false;
-        wire.append(bytes, static_cast<std::size_t>(size));
-        dbus_free(bytes);
-        if (wire.size() > kMostBytesTogether) return false;
+        PutWord(wire, at + kSerialAt, next_serial_++);
+        PutWord(wire, at + size - 8, static_cast<std::uint32_t>(command.code));
+        PutWord(wire, at + size - 4, static_cast<std::uint32_t>(command.value));
     }
     const ssize_t written = send(socket, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (written <= 0) return false;  // the socket is full or gone: nothing was written

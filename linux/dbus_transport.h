@@ -12,6 +12,7 @@
 
 #include <QTimer>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/commands.h"
@@ -43,6 +44,7 @@ class DBusTransport final : public Transport {
     DBusConnection* bus_ = nullptr;
     QTimer write_later_;
     std::vector<Held> held_;
+    std::string signal_bytes_;                 // one command signal, marshalled; see WriteTogether
     std::uint32_t next_serial_ = 0x80000000u;  // the signals written together; see WriteTogether
 };
 
