@@ -130,9 +130,8 @@ void DBusTransport::HandlerEnded() {
 
 // libdbus writes each message with a write of its own, and every write wakes the bus daemon; so
 // the handler's signals are put together here, from libdbus's own bytes for one such signal, and
-// written to the bus socket at once. A signal's
-// serial only names it for a reply, and signals get none: these count from 2^31, apart from the
-// serials libdbus gives its own messages from 1.
+// written to the bus socket at once. A signal's serial only names it for a reply, and signals
+// get none: these count from 2^31, apart from the serials libdbus gives its own messages from 1.
 bool DBusTransport::WriteTogether(const std::vector<Held>& commands) {
     int socket = -1;
     if (!dbus_connection_get_socket(bus_, &socket)) return false;
