@@ -74,6 +74,9 @@ class Transport {
   public:
     virtual ~Transport() = default;
     virtual void Post(std::int32_t command_code, std::int32_t value) = 0;
+    // The handler that posted has run to its end. A transport may hold one handler's posts and
+    // send them here, together and in their order; nothing stays held past this call.
+    virtual void HandlerEnded() {}
 };
 
 // Posts one tuning command set: centre, span, mode code, then the centre again as the frequency.

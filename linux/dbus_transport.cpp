@@ -1,8 +1,13 @@
 #include "linux/dbus_transport.h"
 
 #include <dbus/dbus.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <bit>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -12,7 +17,80 @@
 namespace vorlane {
 
 namespace {
+
 const std::string kMember(kMessageName);
+
+// A write of a few hundred bytes to a Unix stream socket goes whole or not at all on Linux; the
+// posts of a handler come to 640 bytes. More than this goes through libdbus.
+constexpr std::size_t kMostBytesTogether = 4096;
+
+DBusMessage* NewCommandSignal(std::int32_t command_code, std::int32_t value) {
+    DBusMessage* signal =
+        dbus_message_new_signal(kReceiverPath, kReceiverInterface, kMember.c_str());
+    if (signal == nullptr) return nullptr;
+    const dbus_int32_t code = command_code;
+    const dbus_int32_t argument = value;
+    if (!dbus_message_append_args(signal, DBUS_TYPE_INT32, &code, DBUS_TYPE_INT32, &argument,
+                                  DBUS_TYPE_INVALID)) {
+        dbus_message_unref(signal);
+        return nullptr;
+    }
+    return signal;
+}
+
+// Where the serial and the body lie in a marshalled message: the body is the two int32 values,
+// at its end, in the byte order the message names in its first byte.
+constexpr std::size_t kSerialAt = 8;
+constexpr std::size_t kBodySize = 8;
+
+std::uint32_t Word(const std::string& bytes, std::size_t at) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    return word;
+}
+
+void PutWord(std::string& bytes, std::size_t at, std::uint32_t word) {
+    std::memcpy(bytes.data() + at, &word, sizeof word);
+}
+
+// The command signal (0, 0) with serial 1, as libdbus marshals it. Every command's signal is
+// these bytes with its serial and its values put in: its header does not depend on them. Empty
+// when the layout is not the one expected (then libdbus sends every signal itself).
+std::string SignalTemplate() {
+    DBusMessage* signal = NewCommandSignal(0, 0);
+    if (signal == nullptr) return {};
+    dbus_message_set_serial(signal, 1);
+    char* bytes = nullptr;
+    int size = 0;
+    const bool marshalled = dbus_message_marshal(signal, &bytes, &size);
+    dbus_message_unref(signal);
+    if (!marshalled) return {};
+    std::string wire(bytes, static_cast<std::size_t>(size));
+    dbus_free(bytes);
+    const char native = std::endian::native == std::endian::little ? 'l' : 'B';
+    const bool expected = wire.size() > 16 + kBodySize && wire[0] == native &&
+                          Word(wire, 4) == kBodySize && Word(wire, kSerialAt) == 1 &&
+                          Word(wire, wire.size() - 8) == 0 && Word(wire, wire.size() - 4) == 0;
+    return expected ? wire : std::string();
+}
+
+// Writes the rest of a message the socket took only in part, so that nothing else comes between;
+// false when the bus takes nothing for a second.
+bool WriteRest(int socket, const char* rest, std::size_t size) {
+    for (int waits = 0; size > 0 && waits < 10;) {
+        const ssize_t written = send(socket, rest, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written > 0) {
+            rest += written;
+            size -= static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
+        pollfd writable{socket, POLLOUT, 0};
+        if (poll(&writable, 1, 100) == 0) ++waits;
+    }
+    return size == 0;
+}
+
 }  // namespace
 
 DBusTransport::DBusTransport() {
@@ -29,13 +107,27 @@ DBusTransport::DBusTransport() {
 
 DBusTransport::~DBusTransport() {
     if (bus_ == nullptr) return;
+    HandlerEnded();
     WriteRestWithinBound();
     dbus_connection_close(bus_);
     dbus_connection_unref(bus_);
 }
 
 void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
-    if (bus_ == nullptr || gone_) return;
+    if (bus_ != nullptr && !gone_) held_.push_back({command_code, value});
+}
+
+void DBusTransport::HandlerEnded() {
+    if (held_.empty()) return;
+    // While anything still waits to be written, these go behind it, through libdbus.
+    if (!waiting_.empty() || dbus_connection_has_messages_to_send(bus_) || !WriteTogether(held_)) {
+        for (const Command& command : held_) Wait(command);
+        if (!HandOver() && !write_later_.isActive()) write_later_.start();
+    }
+    held_.clear();
+}
+
+void DBusTransport::Wait(Command command) {
     if (waiting_.size() == kWaitingBound) {
         if (dropped_ == 0) {
             std::cerr << "vorlane: the session bus takes no commands; keeping the latest "
@@ -44,8 +136,7 @@ void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
         waiting_.pop_front();
         ++dropped_;
     }
-    waiting_.push_back({command_code, value});
-    if (!HandOver() && !write_later_.isActive()) write_later_.start();
+    waiting_.push_back(command);
 }
 
 // libdbus gets the next command only when it has written the one before: what it holds it
@@ -68,14 +159,42 @@ bool DBusTransport::HandOver() {
     return true;
 }
 
+// libdbus writes each message with a write of its own, and every write wakes the bus daemon; so
+// the handler's signals are put together here, from libdbus's own bytes for one such signal, and
+// written to the bus socket at once. A signal's serial only names it for a reply, and signals
+// get none: these count from 2^31, apart from the serials libdbus gives its own messages from 1.
+bool DBusTransport::WriteTogether(const std::vector<Command>& commands) {
+    int socket = -1;
+    if (!dbus_connection_get_socket(bus_, &socket)) return false;
+    if (signal_bytes_.empty()) signal_bytes_ = SignalTemplate();
+    const std::size_t size = signal_bytes_.size();
+    if (size == 0 || commands.size() * size > kMostBytesTogether) return false;
+    std::string wire;
+    wire.reserve(commands.size() * size);
+    for (const Command& command : commands) {
+        const std::size_t at = wire.size();
+        wire += signal_bytes_;
+        if (next_serial_ == 0) next_serial_ = 0x80000000u;
+        PutWord(wire, at + kSerialAt, next_serial_++);
+        PutWord(wire, at + size - 8, static_cast<std::uint32_t>(command.code));
+        PutWord(wire, at + size - 4, static_cast<std::uint32_t>(command.value));
+    }
+    const ssize_t written = send(socket, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (written <= 0) return false;  // the socket is full or gone: nothing was written
+    const auto done = static_cast<std::size_t>(written);
+    if (done == wire.size() || WriteRest(socket, wire.data() + done, wire.size() - done)) {
+        return true;
+    }
+    // A message cut in two: the bus cannot read anything after it.
+    dbus_connection_close(bus_);
+    Gone();
+    return true;
+}
+
+// A post through libdbus, which writes it when the socket takes it and queues it otherwise.
 void DBusTransport::Send(Command command) {
-    DBusMessage* signal =
-        dbus_message_new_signal(kReceiverPath, kReceiverInterface, kMember.c_str());
+    DBusMessage* signal = NewCommandSignal(command.code, command.value);
     if (signal == nullptr) return;  // out of memory: the command is lost, as a failed post is
-    const dbus_int32_t code = command.code;
-    const dbus_int32_t argument = command.value;
-    dbus_message_append_args(signal, DBUS_TYPE_INT32, &code, DBUS_TYPE_INT32, &argument,
-                             DBUS_TYPE_INVALID);
     dbus_connection_send(bus_, signal, nullptr);
     dbus_message_unref(signal);
 }
@@ -121,6 +240,7 @@ void DBusTransport::Gone() {
         std::cerr << "vorlane: the session bus has gone; commands to the receiver go nowhere\n";
     }
     gone_ = true;
+    held_.clear();
     waiting_.clear();
     dropped_ = 0;
     write_later_.stop();

@@ -1,10 +1,12 @@
 // The Linux transport: each command one D-Bus signal on the session bus (see receiver_bus.h).
 //
 // The bus is joined once, when the transport is made, and a bus that does not answer within
-// kBusAnswerBound (linux/session_bus.h) counts as none. Post hands the signal to libdbus,
-// which writes it to the bus socket at once when the socket takes it; a timer on the event
-// loop writes out what had to wait. A click never waits for the bus or for a receiver, and no
-// thread stands between the click and the bus.
+// kBusAnswerBound (linux/session_bus.h) counts as none. Post holds the command until the
+// handler ends; then the handler's signals go to the bus socket in one write, in their order,
+// when the socket takes them whole and nothing else waits to be written. Otherwise they wait
+// their turn here and go through libdbus, which writes what the socket takes; a timer on the
+// event loop writes out what had to wait. A click never waits for the bus or for a receiver,
+// and no thread stands between the click and the bus.
 // A bus that takes nothing (a stopped daemon) cannot make the panel grow or hang: libdbus is
 // handed one signal at a time while the socket is full, the commands behind it wait here, at
 // most kWaitingBound of them (beyond that the oldest are dropped, with one line on stderr),
@@ -17,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "core/commands.h"
 
@@ -35,6 +39,7 @@ class DBusTransport final : public Transport {
     DBusTransport& operator=(const DBusTransport&) = delete;
 
     void Post(std::int32_t command_code, std::int32_t value) override;
+    void HandlerEnded() override;
     bool Connected() const { return bus_ != nullptr; }
 
     // The connection, for the panel's service to answer calls on (nullptr without a bus).
@@ -48,17 +53,22 @@ class DBusTransport final : public Transport {
         std::int32_t value;
     };
 
-    void WriteQueued();
+    bool WriteTogether(const std::vector<Command>& commands);
+    void Wait(Command command);
     bool HandOver();  // false when something is left to write
     void Send(Command command);
+    void WriteQueued();
     void WriteRestWithinBound();
     void Gone();
 
     DBusConnection* bus_ = nullptr;
     bool gone_ = false;
+    bool incoming_dispatched_ = false;
+    std::vector<Command> held_;    // posted by the handler that runs now
     std::deque<Command> waiting_;  // not yet handed to libdbus, oldest first
     std::size_t dropped_ = 0;      // since the bus last took everything
-    bool incoming_dispatched_ = false;
+    std::string signal_bytes_;                 // one command signal, marshalled; see WriteTogether
+    std::uint32_t next_serial_ = 0x80000000u;  // the signals written together; see WriteTogether
     QTimer write_later_;
 };
 

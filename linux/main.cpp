@@ -4,10 +4,11 @@
 
 #include "linux/dbus_transport.h"
 #include "linux/end_signals.h"
+#include "linux/late_window.h"
 #include "linux/panel_options.h"
 #include "linux/qt_panel.h"
-#include "linux/session_bus.h"
 #include "linux/qt_panel_service.h"
+#include "linux/session_bus.h"
 
 int main(int argc, char* argv[]) {
     vorlane::CatchEndSignals();  // from the first moment: a signal must not lose the position
@@ -22,18 +23,27 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("vorlane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlane.Vorlane"));
 
-    vorlane::QtPanel panel;
+    vorlane::LateWindow window;
     vorlane::SettingsFile* settings = nullptr;  // the form's, once start-up has opened it
-    vorlane::VorlaneForm form(panel, transport, [&](std::string_view, std::string_view) {
+    vorlane::VorlaneForm form(window, transport, [&](std::string_view, std::string_view) {
         auto file = vorlane::OpenSettingsFile(options.settings);
         settings = file.get();
         return file;
     });
-    panel.Attach(form);
-    vorlane::OnEndSignal(&panel, [&panel] { panel.End(); });
+    // A signal ends the panel as its close does; while an "Overflow" report is up, it ends the
+    // program as dismissing the report does, without shutdown.
+    vorlane::OnEndSignal(&app, [&] {
+        if (form.Ended()) {
+            QCoreApplication::exit(vorlane::kRunTimeErrorStatus);
+        } else if (window.Made()) {
+            window.Window().End();
+        }
+    });
 
-    form.Open();
+    form.Open();  // the first commands leave before the window's controls are made
     if (form.Ended()) return vorlane::kRunTimeErrorStatus;  // the report is shown; no shutdown
+    vorlane::QtPanel& panel = window.Window();
+    panel.Attach(form);
     // Scripts reach the panel once start-up has run, on the connection of its commands.
     vorlane::QtPanelService service(transport, panel, form);
     panel.KeepTitleBarOnScreen();

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <vector>
 
+#include "linux/click_on_release.h"
 #include "panel/placement.h"
 
 namespace vorlane {
@@ -128,9 +129,9 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
     QWidget* parent = spec.container ? Control(*spec.container) : this;
     const QString caption = ToQString(spec.caption);
     switch (spec.kind) {
-        case ControlKind::CommandButton: return new QPushButton(caption, parent);
+        case ControlKind::CommandButton: return new ClickOnRelease<QPushButton>(caption, parent);
         case ControlKind::OptionButton: {
-            auto* option = new QRadioButton(caption, parent);
+            auto* option = new ClickOnRelease<QRadioButton>(caption, parent);
             groups_[static_cast<std::size_t>(*spec.container)]->addButton(option);
             // Tab enters the group at its chosen option, as desktop option groups do; the
             // arrow keys move the choice inside the group.
@@ -238,9 +239,11 @@ void QtPanel::KeepTitleBarOnScreen() {
     if (QPoint(place.x, place.y) != pos()) move(place.x, place.y);
 }
 
-std::string QtPanel::ProgramDirectory() {
+std::string DirectoryOfProgram() {
     return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
+
+std::string QtPanel::ProgramDirectory() { return DirectoryOfProgram(); }
 
 void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
     const std::string report = error.Report();

@@ -90,6 +90,9 @@ class QtPanel final : public QWidget, public FormToolkit {
 // The settings file in `directory`, read and written by the profile engine.
 std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string_view file_name);
 
+// The directory that holds the running program file.
+std::string DirectoryOfProgram();
+
 // The font the panel's captions fit in: the layout was drawn for a small 8-point interface font.
 QFont PanelFont();
 

@@ -60,8 +60,11 @@ void VorlaneForm::Run(Handler&& handler) {
         handler();
     } catch (const RunTimeError& error) {
         ended_ = true;
+        transport_.HandlerEnded();  // what was posted before the error still goes out
         toolkit_.EndWithRunTimeError(error);
+        return;
     }
+    transport_.HandlerEnded();
 }
 
 void VorlaneForm::Open() {

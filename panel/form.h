@@ -4,7 +4,8 @@
 // Collaborations: the front end's FormToolkit (the real window), a Transport to the receiver,
 // and the settings file, opened in the program's directory through the ProfileOpener.
 //
-// Each entry point (Open, Click, Close) runs one handler to completion. A run-time error that a
+// Each entry point (Open, Click, Close) runs one handler to completion, then tells the transport
+// that the handler has ended, so that its commands leave together. A run-time error that a
 // handler raises is caught there, in one place: the toolkit shows the report and ends the
 // program, and the form runs nothing more, shutdown included.
 #pragma once

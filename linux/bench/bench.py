@@ -1,15 +1,23 @@
 """The Linux benchmark's measurements; run through linux/bench/run.
 
-    bench.py BIN_DIR [--starts N] [--clicks N]
+    bench.py BIN_DIR [--starts N] [--clicks N] [--burst N]
 
-Start-up: the time from starting a program to its window being mapped on the X server, seen
-through the root window's substructure events, for vorlane and for vorlane-bench-minimal (the
-same 22 widgets and nothing else), started alternately the same way. Peak memory: VmHWM of each
-program once its window is shown. Click to delivery: vorlane-bench-click clicks "40M" and "80 M"
-in turn on the real panel (each click also announcing its changed properties on the bus);
-vorlane-monitor --timestamps, another process, notes when the last of the click's
-five commands arrives. The click counts from the button's release (when a button acts) and,
-apart, from Qt's clicked signal, after Qt has repainted the released button. Every process started here is ended by its pid.
+Every program runs on one fresh Xvfb and the session bus of the run, and every process started
+here is ended by its pid.
+
+Start-up: the time from starting a program to its window being mapped on the X server (seen
+through the root window's substructure events) and to its first command at a listener
+(vorlane-monitor --timestamps, another process), for vorlane, vorlane-bench-minimal (the same
+22 widgets and nothing else) and vorlane-bench-qt (a QApplication that sends at once), started
+alternately the same way. Peak memory: VmHWM of each program once its window is shown.
+
+A click: vorlane-bench-xclick presses and releases the mouse over "40M" through XTest, as a real
+mouse does, and listens on the bus itself: from the release leaving the clicker to the fifth
+command arriving, one click at a time, on vorlane, on vorlane-bench-xlib (a bare Xlib window
+sending through libdbus) and on vorlane-bench-qt (one QPushButton sending from clicked), in
+alternating rounds. Throughput: every click at once, the clicks a second at the listener, every
+command checked in order, against the bus floor: bursts of five sent straight from a process.
+Beside those, vorlane-bench-click clicks inside the panel's own process with QTest.
 """
 
 import argparse
@@ -26,6 +34,12 @@ import time
 
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+PANEL = "vorlane"
+MINIMAL = "vorlane-bench-minimal"
+QT_PEER = "vorlane-bench-qt"
+XLIB_PEER = "vorlane-bench-xlib"
+TITLES = {PANEL: "Vorlanes", QT_PEER: "Vorlane Qt peer", XLIB_PEER: "Vorlane Xlib peer"}
 
 
 class X11:
@@ -84,15 +98,50 @@ def end(process):
             process.wait()
 
 
-def start_once(x11, program, env, cwd):
+class Arrivals:
+    """A listener that runs throughout the start-ups: the monotonic time of every command."""
+
+    def __init__(self, bin_dir, env):
+        self.process = subprocess.Popen([str(bin_dir / "vorlane-monitor"), "--timestamps"],
+                                        env=env, stdout=subprocess.PIPE, text=True)
+        if not self.process.stdout.readline().startswith("listening"):
+            raise RuntimeError("the monitor did not start")
+        self.times = []
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.lock:
+                self.times.append(float(line.split()[0]))
+
+    def count(self):
+        with self.lock:
+            return len(self.times)
+
+    def first_after(self, index, timeout=5):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.lock:
+                if len(self.times) > index:
+                    return self.times[index]
+            time.sleep(0.005)
+        raise RuntimeError("no command arrived")
+
+
+def start_once(x11, arrivals, program, env, cwd, sends):
+    """Start to window shown, start to first command (when `sends`), and peak memory."""
     x11.drain()
+    before = arrivals.count() if sends else 0
     started = time.monotonic()
     process = subprocess.Popen([str(program)], env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
         shown = x11.wait_for_map(process)
+        first = arrivals.first_after(before) - started if sends else None
         time.sleep(0.3)  # let it settle: paint, fonts, the bus
-        return shown - started, peak_memory_kib(process.pid)
+        return shown - started, first, peak_memory_kib(process.pid)
     finally:
         end(process)
 
@@ -102,11 +151,32 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
+def xclick(bin_dir, env, cwd, args, program=None):
+    """Runs the clicker (or the floor's listener) against `program`, started once it listens."""
+    clicker = subprocess.Popen([str(bin_dir / "vorlane-bench-xclick")] + args, env=env,
+                               stdout=subprocess.PIPE, text=True)
+    target = None
+    try:
+        if clicker.stdout.readline().strip() != "listening":
+            raise RuntimeError("the clicker did not start")
+        target = subprocess.Popen([str(program[0])] + program[1:], env=env, cwd=cwd,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        out, _ = clicker.communicate(timeout=600)
+        if clicker.returncode != 0:
+            raise RuntimeError(f"vorlane-bench-xclick {' '.join(args)} failed")
+        return out.split()
+    finally:
+        end(clicker)
+        if target is not None:
+            end(target)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bin_dir", type=pathlib.Path)
     parser.add_argument("--starts", type=int, default=20)
     parser.add_argument("--clicks", type=int, default=1000)
+    parser.add_argument("--burst", type=int, default=5000)
     args = parser.parse_args()
     bin_dir = args.bin_dir.resolve()
 
@@ -122,18 +192,45 @@ def main():
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
         x11 = X11(display)
         # Copies, so that vorlane's settings file lies in a folder of the benchmark's own.
-        for name in ("vorlane", "vorlane-bench-minimal"):
+        for name in (PANEL, MINIMAL, QT_PEER, XLIB_PEER):
             shutil.copy2(bin_dir / name, work / name)
 
-        times = {"vorlane": [], "vorlane-bench-minimal": []}
-        memory = {"vorlane": [], "vorlane-bench-minimal": []}
-        for name in times:  # one run each to warm the caches, not counted
-            start_once(x11, work / name, env, work)
+        arrivals = Arrivals(bin_dir, env)
+        processes.append(arrivals.process)
+        sends = {PANEL: True, MINIMAL: False, QT_PEER: True}
+        shown = {name: [] for name in sends}
+        first = {name: [] for name in sends}
+        memory = {name: [] for name in sends}
+        for name in sends:  # one run each to warm the caches, not counted
+            start_once(x11, arrivals, work / name, env, work, sends[name])
         for _ in range(args.starts):
-            for name in times:
-                seconds, kib = start_once(x11, work / name, env, work)
-                times[name].append(seconds)
+            for name in sends:
+                seconds, first_seconds, kib = start_once(x11, arrivals, work / name, env, work,
+                                                         sends[name])
+                shown[name].append(seconds)
+                first[name].append(first_seconds)
                 memory[name].append(kib)
+        end(arrivals.process)  # a second listener would slow the bus for the clicks
+
+        # One click at a time, in rounds that alternate the programs.
+        rounds = 4
+        latency_ms = {name: [] for name in (PANEL, XLIB_PEER, QT_PEER)}
+        for _ in range(rounds):
+            for name in latency_ms:
+                out = xclick(bin_dir, env, work, ["latency", TITLES[name],
+                                                  str(args.clicks // rounds)], [work / name])
+                latency_ms[name].extend(int(value) / 1000 for value in out)
+
+        throughput = {name: [] for name in (PANEL, XLIB_PEER, QT_PEER, "floor")}
+        for _ in range(3):
+            for name in throughput:
+                if name == "floor":
+                    out = xclick(bin_dir, env, work, ["floor", str(args.burst)],
+                                 [work / XLIB_PEER, "--burst", str(args.burst)])
+                else:
+                    out = xclick(bin_dir, env, work, ["throughput", TITLES[name],
+                                                      str(args.burst)], [work / name])
+                throughput[name].append(float(out[1]))
 
         monitor = subprocess.Popen([str(bin_dir / "vorlane-monitor"), "--timestamps", "--count",
                                     str(5 * (args.clicks + 1))], env=env, stdout=subprocess.PIPE,
@@ -142,44 +239,55 @@ def main():
         if not monitor.stdout.readline().startswith("listening"):
             raise RuntimeError("the monitor did not start")
         # Read as the lines come, so that a full pipe never holds the monitor back.
-        arrivals = []
-        reader = threading.Thread(target=lambda: arrivals.extend(l.split() for l in monitor.stdout))
+        lines = []
+        reader = threading.Thread(target=lambda: lines.extend(l.split() for l in monitor.stdout))
         reader.start()
         clicker = subprocess.run([str(bin_dir / "vorlane-bench-click"), str(args.clicks)], env=env,
                                  capture_output=True, text=True, timeout=600, check=True)
         rows = [line.split() for line in clicker.stdout.splitlines() if line.startswith("click ")]
         clicks = [int(row[1]) for row in rows]
-        reports = [int(row[2]) for row in rows]
         reader.join(timeout=30)  # the monitor ends after start-up's five and five a click
-        last_of_click = [round(float(arrivals[5 * (i + 1) + 4][0]) * 1e6) for i in range(len(clicks))]
-        assert all(a[1] == "frequency" for a in (arrivals[5 * (i + 1) + 4] for i in range(len(clicks))))
-        latency_ms = [(arrived - clicked) / 1000 for arrived, clicked in zip(last_of_click, clicks)]
-        from_report_ms = [(arrived - reported) / 1000 for arrived, reported in zip(last_of_click, reports)]
+        last_of_click = [lines[5 * (i + 1) + 4] for i in range(len(clicks))]
+        assert all(line[1] == "frequency" for line in last_of_click)
+        in_process_ms = [(round(float(line[0]) * 1e6) - clicked) / 1000
+                         for line, clicked in zip(last_of_click, clicks)]
     finally:
         for process in processes:
             end(process)
         end(xvfb)
         shutil.rmtree(work, ignore_errors=True)
 
-    ms = lambda seconds: seconds * 1000
-    start_panel = statistics.median(times["vorlane"])
-    start_minimal = statistics.median(times["vorlane-bench-minimal"])
-    memory_panel = statistics.median(memory["vorlane"])
-    memory_minimal = statistics.median(memory["vorlane-bench-minimal"])
-    print(f"| measure | vorlane | minimal Qt window | ratio | goal |")
-    print(f"|---|---|---|---|---|")
-    print(f"| start to window shown, median of {args.starts} | {ms(start_panel):.1f} ms | "
-          f"{ms(start_minimal):.1f} ms | {start_panel / start_minimal:.2f} | within 1.2x |")
-    print(f"| peak memory (VmHWM), median | {memory_panel / 1024:.1f} MiB | "
-          f"{memory_minimal / 1024:.1f} MiB | {memory_panel / memory_minimal:.2f} | within 1.2x |")
-    print(f"| click (button released) to last command at a listener, median of {len(latency_ms)} | "
-          f"{statistics.median(latency_ms):.3f} ms | | | |")
-    print(f"| click (button released) to last command at a listener, 99th percentile | "
-          f"{percentile(latency_ms, 0.99):.3f} ms | | | under 1 ms |")
-    print(f"| Qt's click signal to last command at a listener, median | "
-          f"{statistics.median(from_report_ms):.3f} ms | | | |")
-    print(f"| Qt's click signal to last command at a listener, 99th percentile | "
-          f"{percentile(from_report_ms, 0.99):.3f} ms | | | |")
+    median = statistics.median
+    p99 = lambda values: percentile(values, 0.99)
+
+    def row(measure, ours, theirs, unit, goal, digits=1):
+        ratio = f"{ours / theirs:.2f}" if theirs else ""
+        theirs_text = f"{theirs:.{digits}f} {unit}" if theirs else ""
+        print(f"| {measure} | {ours:.{digits}f} {unit} | {theirs_text} | {ratio} | {goal} |")
+
+    print("| measure | vorlane | yardstick | ratio | goal |")
+    print("|---|---|---|---|---|")
+    row(f"start to window shown, median of {args.starts} (minimal Qt window)",
+        median(shown[PANEL]) * 1000, median(shown[MINIMAL]) * 1000, "ms", "within 1.1x")
+    row(f"start to first command at a listener, median (QApplication and send)",
+        median(first[PANEL]) * 1000, median(first[QT_PEER]) * 1000, "ms", "within 1.2x")
+    row("peak memory (VmHWM), median (minimal Qt window)", median(memory[PANEL]) / 1024,
+        median(memory[MINIMAL]) / 1024, "MiB", "within 1.05x")
+    count = len(latency_ms[PANEL])
+    for label, measure in ((f"median of {count}", median), ("99th percentile", p99)):
+        row(f"X click to fifth command at a listener, {label} (bare Xlib)",
+            measure(latency_ms[PANEL]), measure(latency_ms[XLIB_PEER]), "ms", "within 1.2x", 3)
+        row(f"the same, one-button Qt program against bare Xlib, {label}",
+            measure(latency_ms[QT_PEER]), measure(latency_ms[XLIB_PEER]), "ms", "", 3)
+    row(f"clicks a second, {args.burst} at once, median of 3 (bus floor: bursts of five)",
+        median(throughput[PANEL]), median(throughput["floor"]), "/s", "at least 0.5x", 0)
+    row("the same, bare Xlib against the bus floor", median(throughput[XLIB_PEER]),
+        median(throughput["floor"]), "/s", "", 0)
+    row("the same, one-button Qt program against the bus floor", median(throughput[QT_PEER]),
+        median(throughput["floor"]), "/s", "", 0)
+    row(f"QTest click in the panel's process to last command, median of {len(in_process_ms)}",
+        median(in_process_ms), 0, "ms", "", 3)
+    row("the same, 99th percentile", p99(in_process_ms), 0, "ms", "", 3)
 
 
 if __name__ == "__main__":

@@ -59,10 +59,11 @@ def main():
         shutil.copy2(args.bin_dir.resolve() / "vorlane", work / "vorlane")
         for name, text in files(size):
             (work / "Vorlane.ini").write_bytes(text)
-            start_once(x11, work / "vorlane", env, work)  # warms the page cache, not counted
-            runs = [start_once(x11, work / "vorlane", env, work) for _ in range(args.starts)]
+            start = (x11, None, work / "vorlane", env, work, False)
+            start_once(*start)  # warms the page cache, not counted
+            runs = [start_once(*start) for _ in range(args.starts)]
             results.append((name, len(text), statistics.median(r[0] for r in runs),
-                            statistics.median(r[1] for r in runs)))
+                            statistics.median(r[2] for r in runs)))
     finally:
         end(xvfb)
         shutil.rmtree(work, ignore_errors=True)

@@ -18,7 +18,10 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "linux/late_window.h"
 #include "linux/qt_panel.h"
 #include "tests/support/support.h"
 
@@ -417,6 +420,166 @@ TEST(WindowTest, LabelsAndFramesDoNothing) {
     EXPECT_TRUE(window.Chosen(ControlId::ModeSSB));
 }
 
+// What makes a mouse gesture a click: the left button pressed and released inside the same
+// enabled, visible control. A click runs its handler once; anything else runs nothing.
+TEST(WindowTest, OnlyAPressAndReleaseInsideTheSameButtonClicks) {
+    using Gesture = void (*)(Window&, QWidget*);
+    struct Case {
+        const char* name;
+        ControlId id;
+        Gesture gesture;
+        Commands sent;
+    };
+    const Commands forty = Gain(1) + TuneSet(7200000, 150000, 4);
+    const QPoint outside(-4, -4);
+    static const auto away = [](QWidget* control) {
+        return control->rect().bottomRight() + QPoint(6, 6);
+    };
+    const Case cases[] = {
+        {"left click", ControlId::Meter40,
+         [](Window&, QWidget* c) { QTest::mouseClick(c, Qt::LeftButton); }, forty},
+        {"released outside",
+         ControlId::Meter40,
+         [](Window&, QWidget* c) {
+             QTest::mousePress(c, Qt::LeftButton);
+             QTest::mouseMove(c, away(c));
+             QTest::mouseRelease(c, Qt::LeftButton, {}, away(c));
+         },
+         {}},
+        {"dragged out and back in", ControlId::Meter40,
+         [](Window&, QWidget* c) {
+             QTest::mousePress(c, Qt::LeftButton);
+             QTest::mouseMove(c, away(c));
+             QTest::mouseMove(c, c->rect().center());
+             QTest::mouseRelease(c, Qt::LeftButton);
+         },
+         forty},
+        {"right button",
+         ControlId::Meter40,
+         [](Window&, QWidget* c) { QTest::mouseClick(c, Qt::RightButton); },
+         {}},
+        {"middle button",
+         ControlId::Meter40,
+         [](Window&, QWidget* c) { QTest::mouseClick(c, Qt::MiddleButton); },
+         {}},
+        {"disabled",
+         ControlId::Meter40,
+         [](Window&, QWidget* c) {
+             c->setEnabled(false);
+             QTest::mouseClick(c, Qt::LeftButton);
+         },
+         {}},
+        {"hidden arrow",
+         ControlId::Up,
+         [](Window& w, QWidget* c) {
+             w.panel.SetVisible(ControlId::Up, false);
+             QTest::mouseClick(c, Qt::LeftButton);
+         },
+         {}},
+        {"space", ControlId::Meter40,
+         [](Window&, QWidget* c) {
+             c->setFocus();
+             QTest::keyClick(c, Qt::Key_Space);
+         },
+         forty},
+        {"option, left click", ControlId::RFGainMin10,
+         [](Window&, QWidget* c) { QTest::mouseClick(c, Qt::LeftButton); }, Gain(2)},
+        {"option, released outside",
+         ControlId::RFGainMin10,
+         [](Window&, QWidget* c) {
+             QTest::mousePress(c, Qt::LeftButton);
+             QTest::mouseMove(c, away(c));
+             QTest::mouseRelease(c, Qt::LeftButton, {}, away(c));
+         },
+         {}},
+        {"option, right button",
+         ControlId::RFGainMin10,
+         [](Window&, QWidget* c) { QTest::mouseClick(c, Qt::RightButton); },
+         {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Window window;
+        window.transport.Take();
+        QWidget* control = window.panel.Control(test.id);
+        int clicked = 0;
+        QObject::connect(static_cast<QAbstractButton*>(control), &QAbstractButton::clicked,
+                         [&clicked] { ++clicked; });
+        test.gesture(window, control);
+        QTest::qWait(10);  // whatever the event loop still had to do
+        EXPECT_EQ(window.transport.Take(), test.sent);
+        EXPECT_EQ(clicked, test.sent.empty() ? 0 : 1);
+        EXPECT_FALSE(static_cast<QAbstractButton*>(control)->isDown());
+        if (test.id == ControlId::RFGainMin10) {
+            EXPECT_EQ(window.Chosen(ControlId::RFGainMin10), !test.sent.empty());
+            EXPECT_EQ(window.Chosen(ControlId::RFGainPlus0), test.sent.empty());
+        }
+    }
+}
+
+// The order of what a mouse click does on the panel: each post, with whether the clicked
+// option is chosen at that moment, and each paint of the clicked control.
+class ClickOrder final : public QObject, public Transport {
+  public:
+    explicit ClickOrder(ControlId clicked)
+        : clicked_(clicked), form_(panel, *this, [this](std::string_view, std::string_view name) {
+              return OpenFileProfile(dir_.Path().string(), name);
+          }) {
+        panel.Attach(form_);
+        form_.Open();
+        panel.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        panel.Control(clicked)->installEventFilter(this);
+    }
+
+    void Post(std::int32_t, std::int32_t) override {
+        const bool option = Spec(clicked_).kind == ControlKind::OptionButton;
+        log.push_back(option && panel.IsChosen(clicked_) ? "post, chosen" : "post");
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) log.push_back("paint");
+        return false;
+    }
+
+    std::vector<std::string> log;
+    QtPanel panel;
+
+  private:
+    test::TempDir dir_;
+    ControlId clicked_;
+    VorlaneForm form_;
+};
+
+// The commands leave on the release, before the released button is painted; an option is
+// chosen before its handler runs.
+TEST(WindowTest, AClickPostsBeforeTheButtonRepaints) {
+    struct Case {
+        ControlId id;
+        std::vector<std::string> first;  // what comes first from the release on
+    };
+    const Case cases[] = {
+        {ControlId::Meter40, {"post", "post", "post", "post", "post", "paint"}},
+        {ControlId::RFGainMin10, {"post, chosen", "paint"}},
+        {ControlId::ModeCW,
+         {"post, chosen", "post, chosen", "post, chosen", "post, chosen", "paint"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(Spec(test.id).name));
+        ClickOrder order(test.id);
+        QWidget* control = order.panel.Control(test.id);
+        QTest::mousePress(control, Qt::LeftButton);
+        QTest::qWait(10);
+        order.log.clear();
+        QTest::mouseRelease(control, Qt::LeftButton);
+        QTest::qWait(10);
+        ASSERT_GE(order.log.size(), test.first.size());
+        EXPECT_EQ(std::vector<std::string>(
+                      order.log.begin(),
+                      order.log.begin() + static_cast<std::ptrdiff_t>(test.first.size())),
+                  test.first);
+    }
+}
+
 TEST(WindowTest, TheCallSignIsPlainText) {
     Window window("[User]\nCallSign=<b>&amp;\n");
     auto* label = window.Find<QLabel>(ControlId::Label1);
@@ -529,6 +692,60 @@ TEST(WindowTest, AWindowOffEveryScreenComesBack) {
     const QRect screen = window.panel.screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(window.panel.pos()))
         << window.panel.pos().x() << "," << window.panel.pos().y();
+}
+
+// The program's own start-up: the first commands leave before the window's controls are made,
+// and the window then opens with the call sign and at the place that start-up set.
+TEST(LateWindowTest, StartUpPostsFirstAndTheWindowGetsWhatStartUpSet) {
+    test::TempDir dir;
+    const std::string ini = "[User]\nCallSign=DL1ABC\n[LastData]\nFormLeft=1001\nFormTop=-14\n";
+    dir.Write(kSettingsFileName, ini);
+    test::RecordingTransport transport;
+    LateWindow window;
+    VorlaneForm form(window, transport, [&dir](std::string_view, std::string_view name) {
+        return OpenFileProfile(dir.Path().string(), name);
+    });
+    form.Open();
+    EXPECT_FALSE(window.Made());
+    EXPECT_EQ(transport.Take(), TuneSet(14225000, 150000, 3) + Gain(1));
+
+    QtPanel& panel = window.Window();
+    panel.Attach(form);
+    panel.KeepTitleBarOnScreen();
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_EQ(static_cast<QLabel*>(panel.Control(ControlId::Label1))->text(), "DL1ABC");
+    EXPECT_EQ(window.LeftTwips(), 1001.0f);
+    EXPECT_EQ(window.TopTwips(), -14.0f);
+    QTest::mouseClick(panel.Control(ControlId::Meter40), Qt::LeftButton);
+    EXPECT_EQ(transport.Take(), Gain(1) + TuneSet(7200000, 150000, 4));
+    panel.close();
+    EXPECT_EQ(dir.Read(kSettingsFileName), ini);  // the window stood where it opened
+}
+
+// An "Overflow" at start-up is reported before anything is posted, as ever.
+TEST(LateWindowTest, OverflowIsReportedBeforeAnyCommand) {
+    test::TempDir dir;
+    dir.Write(kSettingsFileName, "[User]\nFreqScroll=-2147484\n");
+    test::RecordingTransport transport;
+    LateWindow window;
+    VorlaneForm form(window, transport, [&dir](std::string_view, std::string_view name) {
+        return OpenFileProfile(dir.Path().string(), name);
+    });
+    QTimer dismiss;  // the report is modal
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    dismiss.start(20);
+    testing::internal::CaptureStderr();
+    form.Open();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Overflow"), std::string::npos) << report;
+    EXPECT_NE(report.find("FreqScroll"), std::string::npos) << report;
+    EXPECT_TRUE(form.Ended());
+    EXPECT_EQ(transport.Take(), Commands{});
 }
 
 }  // namespace

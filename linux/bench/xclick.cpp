@@ -1,0 +1,212 @@
+// Clicks "40M" of a window with real X input (XTest, through the X server, as a mouse does) and
+// listens on the session bus for the commands the click sends.
+//
+//   vorlane-bench-xclick latency TITLE CLICKS
+//       one click at a time: prints, for each, the microseconds from the release leaving this
+//       process to the fifth command at this listener
+//   vorlane-bench-xclick throughput TITLE CLICKS
+//       every click at once: prints the clicks a second at this listener
+//   vorlane-bench-xclick floor BURSTS
+//       no clicks: the bursts of five commands a second that another process sends
+//
+// Each mode first prints "listening", once its match rule is in place; the clicking modes then
+// wait for the window titled TITLE and its five start-up commands. Every burst must be the same
+// five commands in the same order; anything else ends with status 1.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "linux/bench/peer_bus.h"
+
+namespace {
+
+using vorlane::bench::Command;
+
+long long Microseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+[[noreturn]] void Fail(const char* why) {
+    std::fprintf(stderr, "vorlane-bench-xclick: %s\n", why);
+    std::exit(1);
+}
+
+class Listener {
+  public:
+    Listener() {
+        std::string why;
+        bus_ = vorlane::ListenForCommands(why);
+        if (bus_ == nullptr) Fail(why.c_str());
+        std::printf("listening\n");
+        std::fflush(stdout);
+    }
+
+    // The next `count` commands, or a failure after `timeout_ms` without one. `last` is when
+    // the last of them arrived.
+    std::vector<Command> Take(std::size_t count, int timeout_ms, long long& last) {
+        std::vector<Command> got;
+        got.reserve(count);
+        while (got.size() < count) {
+            if (pending_.empty()) {
+                if (!dbus_connection_read_write(bus_, timeout_ms)) Fail("the bus went away");
+                vorlane::TakeCommands(bus_, [&](std::int32_t code, std::int32_t value) {
+                    pending_.push_back({code, value});
+                    arrived_ = Microseconds();
+                    return true;
+                });
+                if (pending_.empty()) Fail("a command did not come");
+            }
+            got.push_back(pending_.front());
+            pending_.pop_front();
+            last = arrived_;
+        }
+        return got;
+    }
+
+  private:
+    DBusConnection* bus_;
+    std::deque<Command> pending_;
+    long long arrived_ = 0;
+};
+
+bool SameBurst(const std::vector<Command>& got, std::size_t from) {
+    for (std::size_t i = 0; i < vorlane::bench::kForty.size(); ++i) {
+        if (got[from + i].code != vorlane::bench::kForty[i].code ||
+            got[from + i].value != vorlane::bench::kForty[i].value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Window FindWindow(Display* display, Window under, const char* title) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &name) && name != nullptr &&
+            std::strcmp(name, title) == 0 &&
+            XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable) {
+            found = children[i];
+        }
+        if (name != nullptr) XFree(name);
+        if (found == 0) found = FindWindow(display, children[i], title);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+class Clicker {
+  public:
+    explicit Clicker(const char* title) {
+        display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) Fail("no X display");
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) Fail("no XTest");
+        Window window = 0;
+        for (int tries = 0; window == 0; ++tries) {
+            if (tries == 2000) Fail("the window did not appear");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            window = FindWindow(display_, DefaultRootWindow(display_), title);
+        }
+        const vorlane::bench::Rect forty = vorlane::bench::FortyRect();
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_),
+                              forty.x + forty.width / 2, forty.y + forty.height / 2, &x, &y,
+                              &child);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+        XSync(display_, False);
+    }
+
+    void Press() { Button(True); }
+    void Release() { Button(False); }
+
+  private:
+    void Button(Bool down) {
+        XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+        XFlush(display_);
+    }
+
+    Display* display_;
+};
+
+void Pause(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 3) Fail("usage: latency TITLE CLICKS | throughput TITLE CLICKS | floor BURSTS");
+    const std::string mode = argv[1];
+    Listener listener;
+    long long last = 0;
+
+    if (mode == "floor") {
+        const std::size_t bursts = std::strtoul(argv[2], nullptr, 10);
+        listener.Take(5, 20000, last);
+        const long long first = last;
+        const std::vector<Command> got = listener.Take(5 * (bursts - 1), 20000, last);
+        for (std::size_t i = 0; i + 1 < bursts; ++i) {
+            if (!SameBurst(got, 5 * i)) Fail("a burst came out of order");
+        }
+        std::printf("rate %.0f\n",
+                    static_cast<double>(bursts - 1) * 1e6 / static_cast<double>(last - first));
+        return 0;
+    }
+    if (argc != 4) Fail("usage: latency TITLE CLICKS | throughput TITLE CLICKS | floor BURSTS");
+    const std::size_t clicks = std::strtoul(argv[3], nullptr, 10);
+    Clicker clicker(argv[2]);
+    listener.Take(5, 20000, last);  // the start-up commands
+    Pause(300);                     // as a user would: the window has settled
+
+    if (mode == "latency") {
+        for (std::size_t i = 0; i < clicks; ++i) {
+            clicker.Press();
+            Pause(2);
+            const long long released = Microseconds();
+            clicker.Release();
+            if (!SameBurst(listener.Take(5, 2000, last), 0)) Fail("a click sent something else");
+            std::printf("%lld\n", last - released);
+            Pause(3);
+        }
+    } else if (mode == "throughput") {
+        // Clicked from a thread of their own, so that the listener counts from the first burst's
+        // arrival, not from the end of the clicking.
+        std::thread clicking([&clicker, clicks] {
+            for (std::size_t i = 0; i < clicks; ++i) {
+                clicker.Press();
+                clicker.Release();
+            }
+        });
+        listener.Take(5, 20000, last);
+        const long long first = last;
+        const std::vector<Command> got = listener.Take(5 * (clicks - 1), 20000, last);
+        for (std::size_t i = 0; i + 1 < clicks; ++i) {
+            if (!SameBurst(got, 5 * i)) Fail("a click came out of order");
+        }
+        clicking.join();
+        std::printf("rate %.0f\n",
+                    static_cast<double>(clicks - 1) * 1e6 / static_cast<double>(last - first));
+    } else {
+        Fail("unknown mode");
+    }
+    return 0;
+}

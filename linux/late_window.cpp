@@ -1,0 +1,46 @@
+#include "linux/late_window.h"
+
+namespace vorlane {
+
+QtPanel& LateWindow::Window() {
+    if (panel_) return *panel_;
+    panel_ = std::make_unique<QtPanel>();
+    if (call_sign_) panel_->SetText(ControlId::Label1, *call_sign_);
+    if (left_) panel_->SetLeftTwips(*left_);
+    if (top_) panel_->SetTopTwips(*top_);
+    return *panel_;
+}
+
+// Start-up sets only the call sign's label and the position; anything else makes the window.
+void LateWindow::SetText(ControlId id, std::string_view text) {
+    if (panel_ || id != ControlId::Label1) {
+        Window().SetText(id, text);
+        return;
+    }
+    call_sign_ = std::string(text);
+}
+
+void LateWindow::SetLeftTwips(float left) {
+    if (panel_) {
+        panel_->SetLeftTwips(left);
+        return;
+    }
+    left_ = left;
+}
+
+void LateWindow::SetTopTwips(float top) {
+    if (panel_) {
+        panel_->SetTopTwips(top);
+        return;
+    }
+    top_ = top;
+}
+
+float LateWindow::LeftTwips() { return Window().LeftTwips(); }
+float LateWindow::TopTwips() { return Window().TopTwips(); }
+
+std::string LateWindow::ProgramDirectory() {
+    return panel_ ? panel_->ProgramDirectory() : DirectoryOfProgram();
+}
+
+}  // namespace vorlane
