@@ -97,9 +97,11 @@ class Listener {
         });
     }
     // Reads until `count` commands have come, or nothing has for a while.
+    // Reads until `count` commands have come, or `done` says so, or nothing came for 10 s.
     void ReadUntil(
-        std::size_t count, const std::function<void()>& meanwhile = [] {}) {
-        for (int idle = 0; got.size() < count && idle < 2000; ++idle) {
+        std::size_t count, const std::function<void()>& meanwhile = [] {},
+        const std::function<bool()>& done = [] { return false; }) {
+        for (int idle = 0; got.size() < count && !done() && idle < 2000; ++idle) {
             const std::size_t before = got.size();
             meanwhile();
             Read(5);
@@ -146,9 +148,10 @@ TEST(DBusTransportTest, AHandlersPostsArriveTogetherWhenItEnds) {
     EXPECT_EQ(listener.got, edges);
 }
 
-// A bus that stops reading fills the socket: the posts then wait in libdbus's queue, each
-// handler's behind the last, and every one arrives, in order, once the bus reads again.
-TEST(DBusTransportTest, AStoppedBusHoldsNoPostAndLosesNone) {
+// A bus that stops reading fills the socket: the posts then wait, each handler's behind the
+// last, at most kWaitingBound of them (the oldest dropped), and what is kept arrives in order,
+// ending with the last post, once the bus reads again. No post waits for the bus.
+TEST(DBusTransportTest, AStoppedBusHoldsNoPostAndKeepsTheLatest) {
     ASSERT_TRUE(Daemon().Running());
     Listener& listener = TheListener();
     DBusTransport transport;
@@ -161,21 +164,29 @@ TEST(DBusTransportTest, AStoppedBusHoldsNoPostAndLosesNone) {
     };
     Daemon().Freeze();
     for (int handlers = 0; handlers < 3000; ++handlers)
-        handler();  // far more than the socket holds
+        handler();  // far more than the socket and the bound hold
     Daemon().Thaw();
+    const std::int32_t after_thaw = posted;
     // Clicks go on while the queue drains, so that some find the socket free again.
     for (int handlers = 0; handlers < 500; ++handlers) {
         handler();
         QCoreApplication::processEvents();  // the transport's timer writes out its queue
         listener.Read(1);
     }
+    const std::int32_t last = posted - 1;
     listener.ReadUntil(static_cast<std::size_t>(posted), [] {
-        QCoreApplication::processEvents();  // the transport's timer writes out its queue
-    });
-    ASSERT_EQ(listener.got.size(), static_cast<std::size_t>(posted));
-    for (std::int32_t i = 0; i < posted; ++i) {
-        ASSERT_EQ(listener.got[static_cast<std::size_t>(i)], (Command{0x50, i})) << i;
+        QCoreApplication::processEvents();
+    }, [&] { return !listener.got.empty() && listener.got.back() == Command{0x50, last}; });
+    ASSERT_FALSE(listener.got.empty());
+    EXPECT_EQ(listener.got.back(), (Command{0x50, last}));
+    EXPECT_LT(listener.got.size(), static_cast<std::size_t>(posted)) << "some were dropped";
+    for (std::size_t i = 1; i < listener.got.size(); ++i) {
+        ASSERT_LT(listener.got[i - 1].value, listener.got[i].value) << "in order, at " << i;
     }
+    // Everything posted once the bus read again arrived.
+    std::int32_t from_thaw = 0;
+    for (const Command& command : listener.got) from_thaw += command.value >= after_thaw;
+    EXPECT_EQ(from_thaw, posted - after_thaw);
 }
 
 }  // namespace
