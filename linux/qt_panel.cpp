@@ -172,7 +172,9 @@ void QtPanel::Attach(VorlaneForm& form) {
     // logout went on, or was cancelled and the user closes later) writes it again only if the
     // window has moved since.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        if (!shut_down_) form_->Close();
+        if (shut_down_) return;
+        QGuiApplication::sync();  // a move just before the logout counts
+        form_->Close();
     });
     // Quitting by any other road than the window's close still runs shutdown.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { ShutDownOnce(); });
@@ -183,6 +185,8 @@ void QtPanel::End() {
         QCoreApplication::exit(kRunTimeErrorStatus);  // leaves the report's loop too
         return;
     }
+    // The window system's last word first: a move just before the signal is where it stands.
+    QGuiApplication::sync();
     close();
 }
 
