@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the panel's icon: the Windows .ico, and the SVG and PNGs that Linux desktops show.
 
     python3 assets/make_icon.py            # writes the files below, beside this script

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # vorlane_library(NAME SOURCES... [DEPENDS targets...])
 #   One static library a folder, named vorlane_NAME with the alias vorlane::NAME. Sources include
 #   each other as "folder/file.h" from the top of the tree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nine amateur bands of the panel and the presets that tune the receiver to them.
 //
 // A preset is a Tune: a centre, a span and a mode code for one tuning command set. Where a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receiver command messages: the wire format between the panel and the receiver application.
 //
 // The panel drives no radio itself. Every button press becomes one or more command messages for

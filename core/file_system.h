@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few file operations that the settings file needs and that the standard library cannot do
 // safely: one implementation for POSIX systems, one for Windows, chosen by the build.
 #pragma once

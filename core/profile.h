@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profile (INI) files: the settings file's format, read and written as the platform does it.
 //
 // Profile is what the settings need from a profile file: a string, an integer and a write, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run-time error that ends the program, and the checked 32-bit arithmetic that raises it.
 //
 // A handler that meets a value it cannot hold (a span in kHz whose value in Hz does not fit in

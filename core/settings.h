@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five settings of "Vorlane.ini", beside the program.
 //
 //   [User]      CallSign    text, at most 9 characters   default "QZ9X"   read only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown of the panel: what is read from the settings, where it goes, the state
 // the panel starts in (the 20 m band), the first commands to the receiver, and the position
 // written back when the window closes.

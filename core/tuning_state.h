@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's one record of tuning state, owned by the panel window for its whole life.
 //
 // SpanHz and ScrollHz come from the settings at start-up and never change while the panel runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a settings file's text: every lookup and every integer read ends without a fault,
 // a value found is text of the file and of one line, the integer read agrees with a plain
 // reading of the same digits, and a cut to whole characters is a prefix that splits none.

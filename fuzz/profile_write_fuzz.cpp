@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a settings file's text, and the window's position written into it as shutdown
 // writes it. For every write of `key` = `value` into section "LastData", `after` is `before` with
 // exactly one of these changes, and no other byte different:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Qt button that reports its click on the release that makes it, before it repaints.
 //
 // Qt's own buttons repaint the released button (a round trip to the X server and an image put)

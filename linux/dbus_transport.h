@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux transport: each command one D-Bus signal on the session bus (see receiver_bus.h).
 //
 // The bus is joined once, when the transport is made, and a bus that does not answer within

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM, SIGINT and SIGHUP (a shutdown, Ctrl+C, a closed terminal) end the panel the way a
 // click on the window's close button does, so that the position is kept.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel window, made once start-up has posted its first commands.
 //
 // Making the 22 controls is most of a start-up's work (Qt's style and fonts), and start-up's

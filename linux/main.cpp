@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane: the panel on Linux. Opens the window, sends its commands on the session bus.
 #include <QApplication>
 #include <iostream>

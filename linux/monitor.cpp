@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-monitor: listens on the session bus like a receiver and prints each command of the
 // panel as it arrives, one line each: its name, its code and its value ("centre 0x50 14225000").
 //

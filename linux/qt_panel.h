@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel window on Linux: a Qt Widgets window built from the layout table.
 //
 // Responsibilities: makes the 22 controls from kControls (kind, name, caption, container,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's bus service (linux/panel_service.h) on the Qt event loop, over the transport's
 // connection, so that the panel's signals and its answers come from one sender.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the panel's commands travel on D-Bus: one broadcast signal per command on the session
 // bus, from the object path kReceiverPath, interface kReceiverInterface, member kMessageName
 // (core/commands.h), with the arguments (int32 command code, int32 value) and no destination.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joining the session bus within a bound, for the panel and for the listeners alike.
 //
 // libdbus's own way in (dbus_bus_get, dbus_bus_register) waits for ever on a bus that accepts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel window's code: its one TuningState and a handler for each control and event.
 //
 // Responsibilities: runs start-up and shutdown, and maps every click to its handler by name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window opens when its saved position would put it out of reach.
 //
 // A saved position stays exactly as it is while some part of the window's title bar lies on a

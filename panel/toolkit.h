@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the panel's code needs from a window toolkit, and nothing more.
 //
 // A front end (Qt on Linux, Win32 on Windows) implements this over its real window, built from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-rigctl's command line, the same on both platforms:
 //
 //   vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet]

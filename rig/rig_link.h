@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rig side of vorlane-rigctl, free of sockets, of D-Bus and of window messages, so that both
 // platforms share it and every rule can be tested on its own: which rigctld lines each panel
 // command becomes, which of them still wait to go out and in which order, what a reply line

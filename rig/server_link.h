@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One rigctld-protocol server as vorlane-rigctl drives it, on either platform: its connection's
 // life (connect, reconnect with a growing pause, drop a server that stops answering or talks
 // nonsense), one line in flight at a time, and what is logged. The platform supplies the socket

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nine band buttons with every mode choice, at the default span of 150 kHz.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's life through its form: start-up, clicks, shutdown, and the run-time error.
 #include <gtest/gtest.h>
 

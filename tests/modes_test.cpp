@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CW, SSB and RTTY buttons on every band.
 #include <gtest/gtest.h>
 

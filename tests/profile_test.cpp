@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile engine: reading values the way the platform's profile functions read them, and
 // writing one key while every other byte of the file stays as it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five settings of "Vorlane.ini": defaults, units, the "Overflow" of a span or step too large
 // for Hz in 32 bits, and the position written back at shutdown.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "<" and ">" buttons and the arrow rule, on the tuner itself with any state.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls that tuning reads, shows and hides: the two arrow buttons and the mode options.
 #pragma once
 

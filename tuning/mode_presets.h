@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each mode button sends on each band.
 //
 // CW sends the band's CW centre with the operator's span; RTTY a centre and a span both fixed per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the arrow, mode and band buttons do to the tuning state and which commands they send.
 //
 // Tuner works on the panel's TuningState, shows and hides the arrows and reads the mode choice

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window identifiers of the panel's controls: one per ControlId, in the order of the layout
 // table, above the identifiers that the dialog keys send (IDOK, IDCANCEL).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane.exe: the panel window, commanding the receiver through window messages.
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver commands as the registered window message kMessageName, posted to the handle -1,
 // which the window system takes as every top-level window of the desktop: the command code in
 // wParam, the value in lParam, sign-extended. Every receiver registers the same name and gets

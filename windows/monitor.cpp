@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-monitor.exe: listens like a receiver and prints each command it receives, one a line:
 //   centre 0x50 14225000
 // Broadcasts reach top-level windows only, so it listens with a hidden top-level window (a

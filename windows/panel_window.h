@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel in plain Win32: the window "Vorlane" with its 22 controls, built from the layout
 // table, and the FormToolkit that the form's handlers drive.
 //

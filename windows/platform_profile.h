@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file through the platform's own profile functions (kernel32), so that the file
 // keeps exactly the format that every other Windows program reads and writes.
 //

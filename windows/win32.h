@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place that includes <windows.h>, with the settings every Windows source shares.
 #pragma once
 

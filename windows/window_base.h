@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A top-level or child window bound to a C++ object.
 //
 // The object's address travels in CreateWindowExA's creation parameter and is stored at

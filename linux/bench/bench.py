@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Linux benchmark's measurements; run through linux/bench/run.
 
     bench.py BIN_DIR [--starts N] [--clicks N] [--burst N]

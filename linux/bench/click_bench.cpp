@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real panel (window, form, D-Bus transport, bus service) with mouse clicks on "40M"
 // and "80 M" in turn, so that every click also announces its changed properties, and prints
 // the monotonic time of each click's release and of Qt's report of the click (its clicked

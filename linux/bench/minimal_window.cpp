@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the panel's start-up and memory: a plain Qt window with the same 22 widgets
 // at the same places, and nothing else (no settings, no bus, no handlers).
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmark's peers share: the panel's commands sent straight through libdbus, one
 // dbus_connection_send each, as a plain program would send them, and where the "40M" button is.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt yardsticks: a program that makes its QApplication and sends the panel's five start-up
 // commands through libdbus at once (the first command at a listener), then shows a window with
 // one QPushButton where the panel has "40M", which sends the click's five commands from Qt's

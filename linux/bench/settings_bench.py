@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The settings file's part of the Linux benchmark; run through linux/bench/run.
 
     settings_bench.py BIN_DIR [--starts N] [--megabytes N]

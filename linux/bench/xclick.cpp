@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clicks "40M" of a window with real X input (XTest, through the X server, as a mouse does) and
 // listens on the session bus for the commands the click sends.
 //

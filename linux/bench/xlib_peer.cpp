@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for a click: a bare Xlib window with one button where the panel has "40M",
 // which sends the same five commands through libdbus when a left click is released on it, and
 // draws the button afterwards. Sends the panel's start-up commands when it opens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-rigctl: listens for the panel's commands on the session bus, as a receiver does, and
 // drives rigs through rigctld-protocol servers over TCP (rigctld, or an SDR program's remote
 // control that speaks the same lines). rig/options.h has the command line, rig/server_link.h the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real vorlane on a real X server (Xvfb) and a real session bus, with two vorlane-monitors.
 
 Run under dbus-run-session, which gives the test a session bus of its own:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real vorlane driven through its bus service, on a real X server (Xvfb) and a real session
 bus, with the bus's own clients (busctl, gdbus) and a vorlane-monitor listening.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A started program whose output lines are collected as they come, for the end-to-end tests.
 
 Each Process joins the test's list of started processes, so that tearDown ends every one of them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's bus service inside the real Qt window (offscreen) on a real session bus: the
 // panel's own transport and service, and a second connection that calls them as a script does.
 // Run under dbus-run-session.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joining the session bus within its bound: where the address comes from, a socket that takes
 // the connection and never answers, and a real bus (the test runs under dbus-run-session).
 #include "linux/session_bus.h"

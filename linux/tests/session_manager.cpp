@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session manager for the tests: the X session management protocol (XSMP) over libSM and
 // libICE, as a desktop's session manager speaks it to every program of the session, with one
 // client at a time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real vorlane on a real X server (Xvfb) with settings files a user may not mean to have.
 
     dbus-run-session -- python3 settings_file_test.py BIN_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The D-Bus transport against a bus daemon of the test's own: what one handler posts arrives
 // whole and in order when the handler ends, and a bus that stops reading never holds a post.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real Qt window, on Qt's offscreen platform: built from the layout table, wired to the
 // form, with a recording transport in place of the bus.
 #include <gtest/gtest.h>

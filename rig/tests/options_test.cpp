@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-rigctl's command line, as getopt_long reads it on each platform.
 #include "rig/options.h"
 

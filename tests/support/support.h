@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: a transport that records every post, a fake toolkit that behaves like a window
 // with two exclusive option groups, and a temporary folder for settings files.
 #pragma once

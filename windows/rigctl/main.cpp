@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-rigctl.exe: hears the panel's window messages, as a receiver does, and drives rigs
 // through rigctld-protocol servers over Winsock (Hamlib's rigctld.exe, or an SDR program's
 // remote control that speaks the same lines). rig/options.h has the command line,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-monitor.exe as a receiver's author uses it: it hears the panel's broadcasts and
 // prints each command, one a line.
 #include <gtest/gtest.h>

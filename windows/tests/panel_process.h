@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel as a user and a receiver meet it: vorlane.exe started from a folder of its own,
 // its window found by title, its controls clicked, and the commands it broadcasts received by
 // a top-level window of the test's own.

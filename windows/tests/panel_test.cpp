@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane.exe from the outside, under the real window system: started from a folder of its
 // own with a prepared Vorlane.ini, clicked like a user, and heard like a receiver.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file through the platform's own profile functions, on real files.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real vorlane.exe under Wine with settings files a user may not mean to have.
 
     settings_file_test.py SESSION_DIR BIN_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The rig bridge's benchmark (./dev bench-rig), against rigctld's dummy rig, in one run.
 
     dbus-run-session -- python3 linux/rigctl/bench/bench.py BIN_DIR [--rounds N]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """vorlane-rigctl between a stand-in for the panel and Debian's rigctld with its dummy rig.
 
 Run under dbus-run-session, which gives the test a session bus of its own:

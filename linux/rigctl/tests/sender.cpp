@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests' stand-in for the panel: reads "CODE VALUE" lines on stdin and posts each as the
 // panel's signal on the session bus, at once, as the panel's transport does. Prints "ready" once
 // it is on the bus and "posted N" after every line, so a test knows when its clicks have left.

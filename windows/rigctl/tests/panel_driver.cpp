@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Wine tests' hands on the real panel: starts vorlane.exe from a folder of its own and clicks
 // its controls as told on stdin, one a line, answering each on stdout once it is done:
 //   click Meter40    ->  clicked Meter40   (or "hidden Meter40" for a hidden control)

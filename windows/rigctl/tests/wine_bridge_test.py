@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """vorlane-rigctl.exe beside the real vorlane.exe in one Wine session, driving Debian's rigctld.
 
     python3 wine_bridge_test.py SESSION_DIR BRIDGE_EXE PANEL_DRIVER_EXE RIGCTLD RIGCTL
