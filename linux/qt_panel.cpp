@@ -186,8 +186,6 @@ void QtPanel::End() {
         QCoreApplication::exit(kRunTimeErrorStatus);  // leaves the report's loop too
         return;
     }
-    // The window system's last word first: a move just before the signal is where it stands.
-    QGuiApplication::sync();
     close();
 }
 
@@ -271,6 +269,7 @@ void QtPanel::closeEvent(QCloseEvent* event) {
 void QtPanel::ShutDownOnce() {
     if (form_ == nullptr || shut_down_) return;
     shut_down_ = true;
+    QGuiApplication::sync();  // a move the window system has not yet told us of still counts
     form_->Close();
 }
 

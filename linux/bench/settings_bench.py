@@ -47,7 +47,7 @@ def main():
     size = args.megabytes * 1000 * 1000
 
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+    xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
                              "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
     work = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-bench-settings-"))

@@ -38,7 +38,7 @@ def start_xvfb():
     the same number: then this one ends, and the next try takes another number."""
     for _ in range(5):
         read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+        xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write_end), "-screen", "0",
                                  "1280x1024x24", "-nolisten", "tcp"], pass_fds=[write_end],
                                 stderr=subprocess.DEVNULL)
         os.close(write_end)
