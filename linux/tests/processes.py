@@ -20,6 +20,17 @@ import unittest
 TIMEOUT = 15
 
 
+def end(popen):
+    """Ends the started program by its pid: asked first, killed when it has not ended in 5 s."""
+    if popen.poll() is None:
+        popen.terminate()
+        try:
+            popen.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            popen.kill()
+            popen.wait()
+
+
 class _Started:
     """A started program, ended by its pid."""
 
@@ -27,13 +38,7 @@ class _Started:
         return self.popen.poll() is None
 
     def _stop(self):
-        if self.popen.poll() is None:
-            self.popen.terminate()
-            try:
-                self.popen.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.popen.kill()
-                self.popen.wait()
+        end(self.popen)
         if self.popen.stdin:
             self.popen.stdin.close()
 
