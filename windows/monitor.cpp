@@ -11,38 +11,22 @@
 #include <string>
 
 #include "core/gnu_options.h"
+#include "windows/command_window.h"
 #include "windows/message_transport.h"
-#include "windows/window_base.h"
 
 namespace {
 
-class MonitorWindow final : public vorlane::win32::WindowBase {
+class MonitorWindow final : public vorlane::win32::CommandWindow {
   public:
     explicit MonitorWindow(std::optional<long long> count) : remaining_(count) {}
 
-    bool Create(HINSTANCE instance) {
-        WNDCLASSEXA window_class{};
-        window_class.hInstance = instance;
-        window_class.lpszClassName = "VorlaneMonitor";
-        return WindowBase::Create(window_class, WS_EX_TOOLWINDOW, "vorlane-monitor", WS_OVERLAPPED,
-                                  0, 0, 0, 0);
-    }
-
   private:
-    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
-        if (message == command_message_) {
-            const auto code = static_cast<std::int32_t>(wparam);
-            std::printf(
-                "%s\n",
-                vorlane::DescribeCommand(code, vorlane::win32::CommandValue(lparam)).c_str());
-            std::fflush(stdout);
-            if (remaining_ && --*remaining_ <= 0) PostQuitMessage(0);
-            return 0;
-        }
-        return WindowBase::HandleMessage(message, wparam, lparam);
+    void OnCommand(std::int32_t code, std::int32_t value) override {
+        std::printf("%s\n", vorlane::DescribeCommand(code, value).c_str());
+        std::fflush(stdout);
+        if (remaining_ && --*remaining_ <= 0) PostQuitMessage(0);
     }
 
-    const UINT command_message_ = vorlane::win32::CommandMessageId();
     std::optional<long long> remaining_;
 };
 
@@ -55,7 +39,7 @@ int main(int argc, char** argv) {
     if (options.count > 0) count = options.count;
 
     MonitorWindow window(count);
-    if (!window.Create(GetModuleHandleA(nullptr))) {
+    if (!window.Create(GetModuleHandleA(nullptr), "VorlaneMonitor", "vorlane-monitor")) {
         std::fprintf(stderr, "vorlane-monitor: cannot create its window\n");
         return 1;
     }

@@ -33,6 +33,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests"))
+from processes import end, start_xvfb  # noqa: E402
+
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
@@ -87,16 +90,6 @@ def peak_memory_kib(pid):
         if line.startswith("VmHWM:"):
             return int(line.split()[1])
     raise RuntimeError("no VmHWM")
-
-
-def end(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 class Arrivals:
@@ -181,15 +174,10 @@ def main():
     args = parser.parse_args()
     bin_dir = args.bin_dir.resolve()
 
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
+    xvfb, display = start_xvfb()
     work = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-bench-"))
     processes = []
     try:
-        with os.fdopen(read_end) as displayfd:
-            display = ":" + displayfd.readline().strip()
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
         x11 = X11(display)
         # Copies, so that vorlane's settings file lies in a folder of the benchmark's own.

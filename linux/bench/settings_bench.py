@@ -15,12 +15,11 @@ import os
 import pathlib
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from bench import X11, end, start_once  # noqa: E402
+from bench import X11, end, start_once, start_xvfb  # noqa: E402
 
 USER_KEYS = "CallSign=K1ABC\nFreqSpan=150\nFreqScroll=50\n"
 LAST_DATA = "[LastData]\nFormLeft=1065\nFormTop=2430\n"
@@ -46,15 +45,10 @@ def main():
     args = parser.parse_args()
     size = args.megabytes * 1000 * 1000
 
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
+    xvfb, display = start_xvfb()
     work = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-bench-settings-"))
     results = []
     try:
-        with os.fdopen(read_end) as displayfd:
-            display = ":" + displayfd.readline().strip()
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
         x11 = X11(display)
         shutil.copy2(args.bin_dir.resolve() / "vorlane", work / "vorlane")

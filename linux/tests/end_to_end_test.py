@@ -18,16 +18,14 @@ import ctypes
 import os
 import pathlib
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from processes import Process  # noqa: E402
+from processes import PanelCase, Process  # noqa: E402
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 TIMEOUT = 15
@@ -81,38 +79,13 @@ def close_window(display, window):
     x11.XCloseDisplay(dpy)
 
 
-class EndToEnd(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.started = []
-        read_end, write_end = os.pipe()
-        cls.xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"], pass_fds=[write_end],
-                                    stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as displayfd:
-            number = displayfd.readline().strip()
-        assert number, "Xvfb gave no display"
-        cls.display = ":" + number
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.terminate()
-        cls.xvfb.wait()
+class EndToEnd(PanelCase):
+    prefix = "vorlane-e2e-"
 
     def setUp(self):
-        self.started = []
-        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-e2e-"))
-        # A copy of the program, so that its settings file lies in the test's own folder.
-        shutil.copy2(BIN_DIR / "vorlane", self.dir / "vorlane")
-        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        self.env.pop("QT_SCALE_FACTOR", None)
+        super().setUp()
+        self.copy_program(BIN_DIR / "vorlane")
         self.env.pop("SESSION_MANAGER", None)  # never the desktop's own
-
-    def tearDown(self):
-        for process in reversed(self.started):
-            process.end()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     @property
     def ini(self):

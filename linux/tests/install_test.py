@@ -34,7 +34,7 @@ CMAKE, BUILD_DIR, SOURCE_DIR = (pathlib.Path(a).resolve() for a in sys.argv[1:4]
 del sys.argv[1:4]
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from end_to_end_test import close_window  # noqa: E402
-from processes import Process  # noqa: E402
+from processes import Process, XvfbCase, panel_env  # noqa: E402
 
 TIMEOUT = 15
 AS_ROOT = os.geteuid() == 0
@@ -161,27 +161,7 @@ class InstalledTree(unittest.TestCase):
             shutil.rmtree(scratch)
 
 
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as displayfd:
-        number = displayfd.readline().strip()
-    assert number, "Xvfb gave no display"
-    return xvfb, ":" + number
-
-
-class InstalledPanel(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb, cls.display = start_xvfb()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.terminate()
-        cls.xvfb.wait()
-
+class InstalledPanel(XvfbCase):
     def setUp(self):
         self.started = []
         self.scratch = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-installed-"))
@@ -189,10 +169,9 @@ class InstalledPanel(unittest.TestCase):
         self.home = self.user_folder("home")
         runtime = self.user_folder("runtime")
         runtime.chmod(0o700)
-        self.env = {key: value for key, value in os.environ.items()
-                    if not key.startswith(("XDG_", "DBUS_", "QT_"))}
-        self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", HOME=str(self.home),
-                        XDG_RUNTIME_DIR=str(runtime))
+        self.env = panel_env(self.display, {key: value for key, value in os.environ.items()
+                                            if not key.startswith(("XDG_", "DBUS_", "QT_"))})
+        self.env.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(runtime))
 
     def tearDown(self):
         for process in reversed(self.started):

@@ -10,18 +10,16 @@ Run under dbus-run-session, which gives the test a session bus of its own:
 Every process the test starts is ended by its pid; Xvfb picks a free display number itself.
 """
 
-import os
 import pathlib
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from processes import Process  # noqa: E402
+from processes import PanelCase, Process  # noqa: E402
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 TIMEOUT = 15
@@ -80,34 +78,8 @@ def error_name(result):
     return text.split(prefix, 1)[1].split(":", 1)[0]
 
 
-class PanelBus(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        read_end, write_end = os.pipe()
-        cls.xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"], pass_fds=[write_end],
-                                    stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as displayfd:
-            number = displayfd.readline().strip()
-        assert number, "Xvfb gave no display"
-        cls.display = ":" + number
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.terminate()
-        cls.xvfb.wait()
-
-    def setUp(self):
-        self.started = []
-        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-bus-"))
-        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        self.env.pop("QT_SCALE_FACTOR", None)
-
-    def tearDown(self):
-        for process in reversed(self.started):
-            process.end()
-        shutil.rmtree(self.dir, ignore_errors=True)
+class PanelBus(PanelCase):
+    prefix = "vorlane-bus-"
 
     def monitor(self):
         monitor = Process([str(BIN_DIR / "vorlane-monitor")], self.started, env=self.env)

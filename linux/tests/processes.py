@@ -1,19 +1,51 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""A started program whose output lines are collected as they come, for the end-to-end tests.
+"""What the end-to-end tests share: started programs whose output is kept, an Xvfb on a free
+display, and test cases that run the panel on it.
 
-Each Process joins the test's list of started processes, so that tearDown ends every one of them
-by its own pid (terminate, then kill after 5 s), never by name.
+Each started program joins the test's list of started processes, so that tearDown ends every one
+of them by its own pid (terminate, then kill after 5 s), never by name.
 """
 
+import os
+import pathlib
 import queue
+import shutil
+import socket
 import subprocess
+import tempfile
 import threading
 import time
+import unittest
 
 TIMEOUT = 15
 
 
-class Process:
+def end(popen):
+    """Ends the started program by its pid: asked first, killed when it has not ended in 5 s."""
+    if popen.poll() is None:
+        popen.terminate()
+        try:
+            popen.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            popen.kill()
+            popen.wait()
+
+
+class _Started:
+    """A started program, ended by its pid."""
+
+    def alive(self):
+        return self.popen.poll() is None
+
+    def _stop(self):
+        end(self.popen)
+        if self.popen.stdin:
+            self.popen.stdin.close()
+
+
+class Process(_Started):
+    """A program whose output lines are collected as they come."""
+
     def __init__(self, args, started, env=None, stdin=None):
         self.popen = subprocess.Popen(args, stdin=stdin, env=env, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE, text=True, errors="replace")
@@ -49,20 +81,116 @@ class Process:
                 break
         return got
 
-    def alive(self):
-        return self.popen.poll() is None
-
     def end(self):
-        if self.popen.poll() is None:
-            self.popen.terminate()
-            try:
-                self.popen.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.popen.kill()
-                self.popen.wait()
-        if self.popen.stdin:
-            self.popen.stdin.close()
+        self._stop()
         for reader in self.readers:
             reader.join()
         self.popen.stdout.close()
         self.popen.stderr.close()
+
+
+class FileProcess(_Started):
+    """A program whose output goes to files in `folder`, read back when asked: Wine's background
+    processes may inherit a pipe and keep it open long after the program ended."""
+
+    def __init__(self, args, folder, started, env=None, stdin=None, timeout=TIMEOUT):
+        name = os.path.basename(args[-1] if args[0] == "wine" else args[0])
+        self.out_path = os.path.join(folder, f"{len(started)}-{name}.out")
+        self.err_path = os.path.join(folder, f"{len(started)}-{name}.err")
+        self.timeout = timeout
+        with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
+            self.popen = subprocess.Popen(args, stdin=stdin, stdout=out, stderr=err, env=env,
+                                          text=True)
+        started.append(self)
+
+    def stdout(self):
+        with open(self.out_path, errors="replace") as out:
+            return [line.rstrip("\r\n") for line in out]
+
+    def stderr(self):
+        with open(self.err_path, errors="replace") as err:
+            return [line.rstrip("\r\n") for line in err]
+
+    def wait_for(self, line):
+        deadline = time.monotonic() + self.timeout
+        while time.monotonic() < deadline:
+            if line in self.stdout():
+                return
+            if self.popen.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise AssertionError(f"no line {line!r}: {self.stdout()} {self.stderr()}")
+
+    def end(self):
+        self._stop()
+
+
+def free_port():
+    """A TCP port on 127.0.0.1 that no one listens on now."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def start_xvfb():
+    """An Xvfb on a free display, and its name. Another one started at the same moment may take
+    the same number: then this one ends, and the next try takes another number. The server does
+    not reset when its last client goes (-noreset): a panel started just after another ended
+    would otherwise find no server to connect to."""
+    for _ in range(5):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write_end), "-screen", "0",
+                                 "1280x1024x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                                stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as displayfd:
+            number = displayfd.readline().strip()
+        display = ":" + number
+        if number and subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
+                                     env=dict(os.environ, DISPLAY=display)).returncode == 0:
+            return xvfb, display
+        xvfb.terminate()
+        xvfb.wait()
+    raise AssertionError("no Xvfb display")
+
+
+def panel_env(display, base=None):
+    """The environment (os.environ, or base) for a panel on that display, through X11 and at
+    Qt's own scale."""
+    env = dict(os.environ if base is None else base, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+    env.pop("QT_SCALE_FACTOR", None)
+    return env
+
+
+class XvfbCase(unittest.TestCase):
+    """Tests that share one Xvfb, started before the first and ended by its pid after the last."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb, cls.display = start_xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+
+
+class PanelCase(XvfbCase):
+    """Each test with a folder of its own, the panel's environment, and the processes it started
+    ended by their pids."""
+
+    prefix = "vorlane-"
+
+    def setUp(self):
+        self.started = []
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix=self.prefix))
+        self.env = panel_env(self.display)
+
+    def copy_program(self, program):
+        """A copy of program in the test's folder, so that the panel's settings file lies there."""
+        shutil.copy2(program, self.dir / program.name)
+
+    def tearDown(self):
+        for process in reversed(self.started):
+            process.end()
+        shutil.rmtree(self.dir, ignore_errors=True)

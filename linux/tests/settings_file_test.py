@@ -12,45 +12,23 @@ here is ended by its pid; Xvfb picks a free display number itself (-displayfd).
 import os
 import pathlib
 import random
-import shutil
 import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from end_to_end_test import close_window  # noqa: E402
-from processes import Process  # noqa: E402
+from processes import PanelCase, Process  # noqa: E402
 
 TIMEOUT = 15
 KILLS = 40
 
 # Off every screen: the panel moves the window onto the screen, so its close writes both keys.
 OLD_TEXT = "[User]\nCallSign=K1ABC\n\n[LastData]\nFormLeft=-99999\nFormTop=-99999\n; kept\n"
-
-
-def start_xvfb():
-    """An Xvfb on a free display, and its name. Another one started at the same moment may take
-    the same number: then this one ends, and the next try takes another number."""
-    for _ in range(5):
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(write_end), "-screen", "0",
-                                 "1280x1024x24", "-nolisten", "tcp"], pass_fds=[write_end],
-                                stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as displayfd:
-            number = displayfd.readline().strip()
-        display = ":" + number
-        if number and subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
-                                     env=dict(os.environ, DISPLAY=display)).returncode == 0:
-            return xvfb, display
-        xvfb.terminate()
-        xvfb.wait()
-    raise AssertionError("no Xvfb display")
 
 
 def find_window(process, env, title="^Vorlanes$"):
@@ -67,27 +45,12 @@ def find_window(process, env, title="^Vorlanes$"):
     raise AssertionError("no window titled Vorlanes")
 
 
-class SettingsFile(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb, cls.display = start_xvfb()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.terminate()
-        cls.xvfb.wait()
+class SettingsFile(PanelCase):
+    prefix = "vorlane-settings-"
 
     def setUp(self):
-        self.started = []
-        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-settings-"))
-        shutil.copy2(BIN_DIR / "vorlane", self.dir / "vorlane")
-        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        self.env.pop("QT_SCALE_FACTOR", None)
-
-    def tearDown(self):
-        for process in reversed(self.started):
-            process.end()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        super().setUp()
+        self.copy_program(BIN_DIR / "vorlane")
 
     @property
     def ini(self):

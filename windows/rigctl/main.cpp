@@ -18,8 +18,8 @@
 
 #include "rig/options.h"
 #include "rig/server_link.h"
+#include "windows/command_window.h"
 #include "windows/message_transport.h"
-#include "windows/window_base.h"
 
 namespace {
 
@@ -141,32 +141,17 @@ struct Server {
     ServerLink link;
 };
 
-// A hidden top-level window, so that the panel's broadcasts reach it.
-class CommandWindow final : public vorlane::win32::WindowBase {
+// Each command the panel broadcasts goes to every server.
+class BridgeWindow final : public vorlane::win32::CommandWindow {
   public:
-    explicit CommandWindow(std::vector<std::unique_ptr<Server>>& servers) : servers_(servers) {}
-
-    bool Create(HINSTANCE instance) {
-        WNDCLASSEXA window_class{};
-        window_class.hInstance = instance;
-        window_class.lpszClassName = "VorlaneRigctl";
-        return WindowBase::Create(window_class, WS_EX_TOOLWINDOW, "vorlane-rigctl", WS_OVERLAPPED,
-                                  0, 0, 0, 0);
-    }
+    explicit BridgeWindow(std::vector<std::unique_ptr<Server>>& servers) : servers_(servers) {}
 
   private:
-    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
-        if (message == command_message_) {
-            const auto now = Clock::now();
-            for (auto& server : servers_)
-                server->link.Post(static_cast<std::int32_t>(wparam),
-                                  vorlane::win32::CommandValue(lparam), now);
-            return 0;
-        }
-        return WindowBase::HandleMessage(message, wparam, lparam);
+    void OnCommand(std::int32_t code, std::int32_t value) override {
+        const auto now = Clock::now();
+        for (auto& server : servers_) server->link.Post(code, value, now);
     }
 
-    const UINT command_message_ = vorlane::win32::CommandMessageId();
     std::vector<std::unique_ptr<Server>>& servers_;
 };
 
@@ -191,8 +176,9 @@ int main(int argc, char* argv[]) {
         servers.push_back(std::make_unique<Server>(endpoint, log, options.servers.size() > 1));
         names += (names.empty() ? "" : ", ") + endpoint.Name();
     }
-    CommandWindow window(servers);
-    if (vorlane::win32::CommandMessageId() == 0 || !window.Create(GetModuleHandleA(nullptr))) {
+    BridgeWindow window(servers);
+    if (vorlane::win32::CommandMessageId() == 0 ||
+        !window.Create(GetModuleHandleA(nullptr), "VorlaneRigctl", "vorlane-rigctl")) {
         std::fprintf(stderr, "vorlane-rigctl: cannot listen for the window message %s\n",
                      std::string(vorlane::kMessageName).c_str());
         return 1;

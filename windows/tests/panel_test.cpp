@@ -52,6 +52,13 @@ struct Started {
         start_up = TheReceiver().Take();
     }
     std::optional<std::string> Ini() const { return ReadFile(folder.File("Vorlane.ini")); }
+    // One key of Vorlane.ini as the system's profile functions read it; "" when it is missing.
+    std::string IniValue(const char* section, const char* key) const {
+        char value[64] = {};
+        GetPrivateProfileStringA(section, key, "", value, sizeof value,
+                                 folder.File("Vorlane.ini").string().c_str());
+        return value;
+    }
 
     std::optional<std::string> ini_text;
     TempDir folder;
@@ -67,6 +74,13 @@ POINT TopLeft(HWND window) {
     RECT rect;
     GetWindowRect(window, &rect);
     return {rect.left, rect.top};
+}
+
+// Moves the window as a user drags it, to a place given in twips.
+void MoveTo(HWND window, int left, int top) {
+    const int dpi = Dpi(window);
+    SetWindowPos(window, nullptr, Pixels(left, dpi), Pixels(top, dpi), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TEST(PanelWindow, StartsWithoutSettingsAt20MetresAndWritesOnlyThePosition) {
@@ -180,20 +194,12 @@ TEST(PanelWindow, WritesWhereTheWindowWasMovedKeepingTheUsersSettings) {
     Started started("[User]\r\nCallSign=DL1ABC\r\nFreqSpan=100\r\n");
     PanelProcess& panel = *started.panel;
     ASSERT_NE(panel.Window(), nullptr);
-    const int dpi = Dpi(panel.Window());
-    SetWindowPos(panel.Window(), nullptr, Pixels(3000, dpi), Pixels(1350, dpi), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveTo(panel.Window(), 3000, 1350);
     EXPECT_EQ(panel.Close(), 0u);
-    const std::string path = started.folder.File("Vorlane.ini").string();
-    auto read = [&](const char* section, const char* key) {
-        char value[64] = {};
-        GetPrivateProfileStringA(section, key, "", value, sizeof value, path.c_str());
-        return std::string(value);
-    };
-    EXPECT_EQ(read("LastData", "FormLeft"), "3000");
-    EXPECT_EQ(read("LastData", "FormTop"), "1350");
-    EXPECT_EQ(read("User", "CallSign"), "DL1ABC");
-    EXPECT_EQ(read("User", "FreqSpan"), "100");
+    EXPECT_EQ(started.IniValue("LastData", "FormLeft"), "3000");
+    EXPECT_EQ(started.IniValue("LastData", "FormTop"), "1350");
+    EXPECT_EQ(started.IniValue("User", "CallSign"), "DL1ABC");
+    EXPECT_EQ(started.IniValue("User", "FreqSpan"), "100");
     EXPECT_EQ(FileNames(started.folder.Path()),
               (std::vector<std::string>{"Vorlane.ini", "vorlane.exe"}));
 }
@@ -386,20 +392,12 @@ TEST(PanelWindow, TheSessionsEndKeepsThePositionAsClosingDoes) {
     Started started("[User]\r\nCallSign=DL1ABC\r\n");
     PanelProcess& panel = *started.panel;
     ASSERT_NE(panel.Window(), nullptr);
-    const int dpi = Dpi(panel.Window());
-    SetWindowPos(panel.Window(), nullptr, Pixels(3000, dpi), Pixels(1350, dpi), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveTo(panel.Window(), 3000, 1350);
     EXPECT_EQ(EndSession(panel.Window(), true), TRUE) << "the panel never refuses";
     EXPECT_EQ(panel.WaitForExit(), 0u);
-    const std::string path = started.folder.File("Vorlane.ini").string();
-    auto read = [&](const char* section, const char* key) {
-        char value[64] = {};
-        GetPrivateProfileStringA(section, key, "", value, sizeof value, path.c_str());
-        return std::string(value);
-    };
-    EXPECT_EQ(read("LastData", "FormLeft"), "3000");
-    EXPECT_EQ(read("LastData", "FormTop"), "1350");
-    EXPECT_EQ(read("User", "CallSign"), "DL1ABC");
+    EXPECT_EQ(started.IniValue("LastData", "FormLeft"), "3000");
+    EXPECT_EQ(started.IniValue("LastData", "FormTop"), "1350");
+    EXPECT_EQ(started.IniValue("User", "CallSign"), "DL1ABC");
     EXPECT_EQ(TheReceiver().Take(), Commands{});
 }
 

@@ -25,7 +25,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests"))
-from processes import Process  # noqa: E402
+from processes import Process, free_port  # noqa: E402
 
 BRIDGE, SENDER, RIGCTLD, RIGCTL, VORLANE = sys.argv[1:6]
 del sys.argv[1:6]
@@ -51,12 +51,6 @@ def outages(bridge):
     """The lines of the bridge's log that tell of a lost or missing server."""
     return [line for line in bridge.stderr
             if line.endswith("; retrying") or line.endswith("at the next command")]
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 class FakeServer:

@@ -12,6 +12,7 @@ pipe and keep it open. Every process the test starts is ended by its pid.
 """
 
 import os
+import pathlib
 import shutil
 import socket
 import subprocess
@@ -19,6 +20,9 @@ import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "linux" / "tests"))
+from processes import FileProcess, free_port  # noqa: E402
 
 SESSION, BRIDGE, DRIVER, RIGCTLD, RIGCTL = sys.argv[1:6]
 del sys.argv[1:6]
@@ -30,57 +34,6 @@ def wine_env():
         return dict(os.environ, WINEPREFIX=os.path.join(SESSION, "prefix"), WINEARCH="win64",
                     WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
                     DISPLAY=":" + display.read().strip())
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-class Started:
-    """A program whose output goes to files in `folder`; ended by its pid."""
-
-    def __init__(self, args, folder, started, env=None, stdin=None):
-        name = os.path.basename(args[-1] if args[0] == "wine" else args[0])
-        self.out_path = os.path.join(folder, f"{len(started)}-{name}.out")
-        self.err_path = os.path.join(folder, f"{len(started)}-{name}.err")
-        with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
-            self.popen = subprocess.Popen(args, stdin=stdin, stdout=out, stderr=err, env=env,
-                                          text=True)
-        started.append(self)
-
-    def stdout(self):
-        with open(self.out_path, errors="replace") as out:
-            return [line.rstrip("\r\n") for line in out]
-
-    def stderr(self):
-        with open(self.err_path, errors="replace") as err:
-            return [line.rstrip("\r\n") for line in err]
-
-    def wait_for(self, line):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            if line in self.stdout():
-                return
-            if self.popen.poll() is not None:
-                break
-            time.sleep(0.05)
-        raise AssertionError(f"no line {line!r}: {self.stdout()} {self.stderr()}")
-
-    def alive(self):
-        return self.popen.poll() is None
-
-    def end(self):
-        if self.popen.poll() is None:
-            self.popen.terminate()
-            try:
-                self.popen.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.popen.kill()
-                self.popen.wait()
-        if self.popen.stdin:
-            self.popen.stdin.close()
 
 
 class WineBridge(unittest.TestCase):
@@ -95,11 +48,12 @@ class WineBridge(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def wine(self, *args, stdin=None):
-        return Started(["wine", *args], self.folder, self.started, env=self.env, stdin=stdin)
+        return FileProcess(["wine", *args], self.folder, self.started, env=self.env, stdin=stdin,
+                           timeout=TIMEOUT)
 
     def rigctld(self, port):
-        server = Started([RIGCTLD, "-m", "1", "-T", "127.0.0.1", "-t", str(port)], self.folder,
-                         self.started)
+        server = FileProcess([RIGCTLD, "-m", "1", "-T", "127.0.0.1", "-t", str(port)], self.folder,
+                             self.started, timeout=TIMEOUT)
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
             self.assertTrue(server.alive(), server.stderr())
