@@ -129,13 +129,17 @@ void DBusTransport::HandlerEnded() {
 }
 
 void DBusTransport::Wait(Command command) {
-    if (waiting_.size() == kWaitingBound) {
+    if (waiting_.empty()) last_taken_ = std::chrono::steady_clock::now();
+    const bool stalled = waiting_.size() >= kWaitingBound &&
+                         std::chrono::steady_clock::now() - last_taken_ >= kStalledAfter;
+    if (stalled || waiting_.size() == kFloodBound) {
+        const std::size_t keep = stalled ? kWaitingBound - 1 : kFloodBound - 1;
         if (dropped_ == 0) {
             std::cerr << "vorlane: the session bus takes no commands; keeping the latest "
-                      << kWaitingBound << " and dropping older ones\n";
+                      << keep + 1 << " and dropping older ones\n";
         }
-        waiting_.pop_front();
-        ++dropped_;
+        dropped_ += waiting_.size() - keep;
+        waiting_.erase(waiting_.begin(), waiting_.end() - static_cast<std::ptrdiff_t>(keep));
     }
     waiting_.push_back(command);
 }
@@ -150,6 +154,7 @@ bool DBusTransport::HandOver() {
         }
         Send(waiting_.front());
         waiting_.pop_front();
+        last_taken_ = std::chrono::steady_clock::now();
     }
     if (!waiting_.empty() || dbus_connection_has_messages_to_send(bus_)) return false;
     if (dropped_ > 0) {

@@ -11,12 +11,14 @@
 // A bus that takes nothing (a stopped daemon) cannot make the panel grow or hang: libdbus is
 // handed one signal at a time while the socket is full, the commands behind it wait here, at
 // most kWaitingBound of them (beyond that the oldest are dropped, with one line on stderr),
+// more only while the bus still takes commands (a flood of clicks),
 // and the last write at closing gives up after kBusAnswerBound.
 // Without a session bus, or once it has gone, the panel still runs: one line on stderr says
 // so, and every post is dropped as if a receiver had taken it.
 #pragma once
 
 #include <QTimer>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,6 +35,11 @@ class DBusTransport final : public Transport {
   public:
     // How many commands may wait for a bus that takes none: about 200 clicks.
     static constexpr std::size_t kWaitingBound = 1024;
+    // A bus that has taken nothing for this long takes none. One that still takes commands
+    // forwards them more slowly than the panel handles a flood of queued clicks: what waits for
+    // it is kept, up to kFloodBound (about 13,000 clicks, half a MiB).
+    static constexpr std::chrono::milliseconds kStalledAfter{100};
+    static constexpr std::size_t kFloodBound = 1 << 16;
 
     DBusTransport();
     ~DBusTransport() override;
@@ -68,6 +75,7 @@ class DBusTransport final : public Transport {
     std::vector<Command> held_;    // posted by the handler that runs now
     std::deque<Command> waiting_;  // not yet handed to libdbus, oldest first
     std::size_t dropped_ = 0;      // since the bus last took everything
+    std::chrono::steady_clock::time_point last_taken_;  // when the bus last took a command
     std::string signal_bytes_;                 // one command signal, marshalled; see WriteTogether
     std::uint32_t next_serial_ = 0x80000000u;  // the signals written together; see WriteTogether
     QTimer write_later_;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "linux/dbus_transport.h"
@@ -150,7 +151,8 @@ TEST(DBusTransportTest, AHandlersPostsArriveTogetherWhenItEnds) {
 }
 
 // A bus that stops reading fills the socket: the posts then wait, each handler's behind the
-// last, at most kWaitingBound of them (the oldest dropped), and what is kept arrives in order,
+// last, at most kWaitingBound of them once the bus has taken nothing for kStalledAfter (the
+// oldest dropped), and what is kept arrives in order,
 // ending with the last post, once the bus reads again. No post waits for the bus.
 TEST(DBusTransportTest, AStoppedBusHoldsNoPostAndKeepsTheLatest) {
     ASSERT_TRUE(Daemon().Running());
@@ -166,6 +168,9 @@ TEST(DBusTransportTest, AStoppedBusHoldsNoPostAndKeepsTheLatest) {
     Daemon().Freeze();
     for (int handlers = 0; handlers < 3000; ++handlers)
         handler();  // far more than the socket and the bound hold
+    // Only a bus that has taken nothing for a while counts as one that takes nothing.
+    std::this_thread::sleep_for(DBusTransport::kStalledAfter + std::chrono::milliseconds(20));
+    for (int handlers = 0; handlers < 300; ++handlers) handler();
     Daemon().Thaw();
     const std::int32_t after_thaw = posted;
     // Clicks go on while the queue drains, so that some find the socket free again.
@@ -188,6 +193,27 @@ TEST(DBusTransportTest, AStoppedBusHoldsNoPostAndKeepsTheLatest) {
     std::int32_t from_thaw = 0;
     for (const Command& command : listener.got) from_thaw += command.value >= after_thaw;
     EXPECT_EQ(from_thaw, posted - after_thaw);
+}
+
+// A live bus forwards more slowly than handlers can post: a flood of clicks, handled with no
+// pause for the event loop's timers, fills the socket again and again, and still every post
+// arrives, in order.
+TEST(DBusTransportTest, AFloodOfClicksOnALiveBusLosesNothing) {
+    ASSERT_TRUE(Daemon().Running());
+    Listener& listener = TheListener();
+    DBusTransport transport;
+    ASSERT_TRUE(transport.Connected());
+
+    constexpr std::int32_t kPosts = 50000;
+    for (std::int32_t posted = 0; posted < kPosts;) {
+        for (int i = 0; i < 5; ++i) transport.Post(0x50, posted++);
+        transport.HandlerEnded();
+    }
+    listener.ReadUntil(kPosts, [] { QCoreApplication::processEvents(); });
+    ASSERT_EQ(listener.got.size(), static_cast<std::size_t>(kPosts));
+    for (std::size_t i = 0; i < listener.got.size(); ++i) {
+        ASSERT_EQ(listener.got[i].value, static_cast<std::int32_t>(i)) << "in order, at " << i;
+    }
 }
 
 }  // namespace
