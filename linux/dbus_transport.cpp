@@ -120,6 +120,13 @@ void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
 
 void DBusTransport::HandlerEnded() {
     if (held_.empty()) return;
+    // What waits goes out first, as far as the socket takes it now: in a flood of clicks the
+    // loop handles every queued X event before its timers, and the socket would stand idle
+    // until the timer came.
+    if (!waiting_.empty() || dbus_connection_has_messages_to_send(bus_)) {
+        WriteQueued();
+        if (gone_) return;
+    }
     // While anything still waits to be written, these go behind it, through libdbus.
     if (!waiting_.empty() || dbus_connection_has_messages_to_send(bus_) || !WriteTogether(held_)) {
         for (const Command& command : held_) Wait(command);
