@@ -133,6 +133,17 @@ class EndToEnd(PanelCase):
         address = daemon.next_line()
         return daemon, dict(self.env, DBUS_SESSION_BUS_ADDRESS=address)
 
+    def panel_on_own_bus(self):
+        """A bus of the test's own with a monitor on it, and the panel started on it, once its
+        start-up commands have arrived: the daemon, the monitor, the panel and its window."""
+        daemon, env = self.own_bus()
+        monitor = Process([str(BIN_DIR / "vorlane-monitor")], self.started, env=env)
+        self.assertTrue(monitor.next_line().startswith("listening"))
+        panel = self.vorlane(env)
+        window = self.find_window(panel)
+        self.assertEqual(monitor.next_lines(5), STARTUP)
+        return daemon, monitor, panel, window
+
     @contextlib.contextmanager
     def stopped(self, daemon):
         """The daemon stopped: its socket accepts, and nothing answers or reads."""
@@ -230,12 +241,7 @@ class EndToEnd(PanelCase):
         self.assertEqual(self.ini.read_text(), "[LastData]\nFormLeft=3000\nFormTop=1800\n")
 
     def test_a_bus_that_freezes_keeps_the_latest_commands_and_lets_the_panel_close(self):
-        daemon, env = self.own_bus()
-        monitor = Process([str(BIN_DIR / "vorlane-monitor")], self.started, env=env)
-        self.assertTrue(monitor.next_line().startswith("listening"))
-        panel = self.vorlane(env)
-        window = self.find_window(panel)
-        self.assertEqual(monitor.next_lines(5), STARTUP)
+        daemon, monitor, panel, window = self.panel_on_own_bus()
 
         with self.stopped(daemon):
             # More clicks than the socket and the panel's bound of 1024 waiting commands hold.
@@ -270,12 +276,7 @@ class EndToEnd(PanelCase):
         self.assertIn("the rest are lost", self.panel_lines(panel)[-1])
 
     def test_a_bus_that_goes_away_ends_the_monitor_with_the_reason(self):
-        daemon, env = self.own_bus()
-        monitor = Process([str(BIN_DIR / "vorlane-monitor")], self.started, env=env)
-        self.assertTrue(monitor.next_line().startswith("listening"))
-        panel = self.vorlane(env)
-        window = self.find_window(panel)
-        self.assertEqual(monitor.next_lines(5), STARTUP)
+        daemon, monitor, panel, window = self.panel_on_own_bus()
         daemon.end()
         self.assertEqual(self.wait_for_exit(monitor), 1)
         self.assertEqual(monitor.stderr, ["vorlane-monitor: the session bus has gone (its daemon ended "

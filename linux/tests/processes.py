@@ -125,6 +125,21 @@ class FileProcess(_Started):
         self._stop()
 
 
+def wait_for_listener(port, alive, ended, timeout=TIMEOUT):
+    """Returns once something takes connections on 127.0.0.1:port; fails with ended() when
+    alive() says the process that is to listen has ended, or when nothing listens in time."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if not alive():
+            raise AssertionError(ended())
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return
+        except OSError:
+            time.sleep(0.05)
+    raise AssertionError(f"nothing listens on port {port}")
+
+
 def free_port():
     """A TCP port on 127.0.0.1 that no one listens on now."""
     with socket.socket() as probe:

@@ -25,7 +25,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests"))
-from processes import Process, free_port  # noqa: E402
+from processes import Process, free_port, wait_for_listener  # noqa: E402
 
 BRIDGE, SENDER, RIGCTLD, RIGCTL, VORLANE = sys.argv[1:6]
 del sys.argv[1:6]
@@ -115,15 +115,8 @@ class BridgeCase(unittest.TestCase):
         """The dummy rig's server on self.port (or port), once it takes connections."""
         port = port or self.port
         server = Process([RIGCTLD, "-m", "1", "-T", "127.0.0.1", "-t", str(port)], self.started)
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            self.assertTrue(server.alive(), "rigctld ended: " + "\n".join(server.stderr))
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                return server
-            except OSError:
-                time.sleep(0.05)
-        self.fail("rigctld does not listen")
+        wait_for_listener(port, server.alive, lambda: "rigctld ended: " + "\n".join(server.stderr))
+        return server
 
     def bridge(self, *args, servers=None):
         """The bridge driving self.port, or the servers named."""

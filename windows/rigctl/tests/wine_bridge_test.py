@@ -14,7 +14,6 @@ pipe and keep it open. Every process the test starts is ended by its pid.
 import os
 import pathlib
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -22,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "linux" / "tests"))
-from processes import FileProcess, free_port  # noqa: E402
+from processes import FileProcess, free_port, wait_for_listener  # noqa: E402
 
 SESSION, BRIDGE, DRIVER, RIGCTLD, RIGCTL = sys.argv[1:6]
 del sys.argv[1:6]
@@ -54,15 +53,8 @@ class WineBridge(unittest.TestCase):
     def rigctld(self, port):
         server = FileProcess([RIGCTLD, "-m", "1", "-T", "127.0.0.1", "-t", str(port)], self.folder,
                              self.started, timeout=TIMEOUT)
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            self.assertTrue(server.alive(), server.stderr())
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                return server
-            except OSError:
-                time.sleep(0.05)
-        self.fail("rigctld does not listen")
+        wait_for_listener(port, server.alive, server.stderr, TIMEOUT)
+        return server
 
     def rig(self, port, *queries):
         args = [RIGCTL, "-m", "2", "-r", f"127.0.0.1:{port}"]
