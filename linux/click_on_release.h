@@ -11,6 +11,9 @@
 // press dragged out and back in still clicks, a release outside does nothing. An option is chosen
 // first, as Qt chooses it, then clicked runs its handler. The keyboard (space) and click() go
 // through Qt's own path; either way clicked comes once.
+//
+// The release may also come earlier, from ReleaseOnArrival, as the X server's event arrives;
+// then the release Qt delivers later finds the button up and does nothing.
 #pragma once
 
 #include <QAbstractButton>
@@ -18,12 +21,15 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "linux/release_on_arrival.h"
+
 namespace vorlane {
 
 template <typename Button>
 class ClickOnRelease final : public Button {
   public:
-    using Button::Button;
+    ClickOnRelease(const QString& caption, ReleaseOnArrival& arrival, QWidget* parent)
+        : Button(caption, parent), arrival_(arrival) {}
 
   protected:
     // Qt paints the pressed button at once, one paint per press; here the event loop paints it
@@ -33,9 +39,11 @@ class ClickOnRelease final : public Button {
         this->setUpdatesEnabled(false);
         Button::mousePressEvent(event);
         this->setUpdatesEnabled(updates);
+        arrival_.Pressed(this, *event);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) arrival_.Released(this);
         if (event->button() != Qt::LeftButton || !this->isDown()) {
             Button::mouseReleaseEvent(event);
             return;
@@ -65,6 +73,8 @@ class ClickOnRelease final : public Button {
         if (this->isChecked() && exclusive) return;
         this->nextCheckState();
     }
+
+    ReleaseOnArrival& arrival_;
 };
 
 }  // namespace vorlane

@@ -130,9 +130,9 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
     QWidget* parent = spec.container ? Control(*spec.container) : this;
     const QString caption = ToQString(spec.caption);
     switch (spec.kind) {
-        case ControlKind::CommandButton: return new ClickOnRelease<QPushButton>(caption, parent);
+        case ControlKind::CommandButton: return new ClickOnRelease<QPushButton>(caption, release_on_arrival_, parent);
         case ControlKind::OptionButton: {
-            auto* option = new ClickOnRelease<QRadioButton>(caption, parent);
+            auto* option = new ClickOnRelease<QRadioButton>(caption, release_on_arrival_, parent);
             groups_[static_cast<std::size_t>(*spec.container)]->addButton(option);
             // Tab enters the group at its chosen option, as desktop option groups do; the
             // arrow keys move the choice inside the group.

@@ -194,6 +194,64 @@ class EndToEnd(PanelCase):
         time.sleep(0.2)
         self.assertTrue(monitors[1].lines.empty(), "closing sent a command")
 
+    def test_real_mouse_gestures_click_only_inside_the_same_button(self):
+        """On X the button takes its release as the server's event arrives; what makes a click
+        stays the same, at Qt's own scale and at twice that. Every gesture that sends nothing is
+        followed by one that sends, so a late or a second click shows in the stream."""
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                env = dict(self.env, QT_SCALE_FACTOR=str(scale))
+                monitor = self.monitor()
+                panel = self.vorlane(env)
+                window = self.find_window(panel)
+                self.assertEqual(monitor.next_lines(5), STARTUP)
+
+                def at(control, dx=0, x=None):
+                    """A point of the control in the window's own pixels: its middle, or `x`
+                    logical pixels from its left edge, moved by `dx` device pixels."""
+                    left, top, width, height = (pixels(value) for value in control)
+                    px = left + (width // 2 if x is None else x)
+                    return [str(px * scale + dx), str((top + height // 2) * scale)]
+
+                width = pixels(METER40[2])
+                move = lambda point: ["mousemove", "--window", str(window), *point]
+                # In the RF Gain frame at (240, 6840); an option is clicked on its round mark.
+                minus10 = (480, 7800, 855, 255)
+                plus0 = (480, 7440, 855, 255)
+                mark = 8
+                gestures = [
+                    ("left click", move(at(METER40)) + ["mousedown", "1", "sleep", "0.05",
+                                                        "mouseup", "1"], FORTY),
+                    ("released just outside the right edge",
+                     move(at(METER40)) + ["mousedown", "1"] + move(at(METER40, 1, width)) +
+                     ["mouseup", "1"], []),
+                    ("released just inside the right edge",
+                     move(at(METER40)) + ["mousedown", "1"] + move(at(METER40, -2, width)) +
+                     ["mouseup", "1"], FORTY),
+                    ("dragged out and back in",
+                     move(at(METER40)) + ["mousedown", "1"] + move(at(METER40, 40, width)) +
+                     move(at(METER40)) + ["mouseup", "1"], FORTY),
+                    ("right button", move(at(METER40)) + ["click", "3"], []),
+                    ("pressed and released at once", move(at(METER40)) + ["click", "1"], FORTY),
+                ]
+                # At twice the scale the RF gain options lie below the bottom of the screen.
+                gestures += [] if scale != 1 else [
+                    ("option", move(at(minus10, 0, mark)) + ["click", "1"], ["rfgain 0x90 2"]),
+                    ("option released on the next one",
+                     move(at(plus0, 0, mark)) + ["mousedown", "1"] + move(at(minus10, 0, mark)) +
+                     ["mouseup", "1"], []),
+                    ("option again", move(at(plus0, 0, mark)) + ["click", "1"], ["rfgain 0x90 1"]),
+                ]
+                for name, gesture, sent in gestures:
+                    subprocess.run(["xdotool", *gesture], env=self.env, check=True)
+                    if sent:
+                        self.assertEqual(monitor.next_lines(len(sent)), sent, name)
+                close_window(self.display, window)
+                self.assertEqual(self.wait_for_exit(panel), 0, "\n".join(panel.stderr))
+                time.sleep(0.2)
+                self.assertTrue(monitor.lines.empty(), "a gesture clicked twice or late")
+                monitor.end()
+
     def test_overflow_is_reported_and_the_program_ends_without_shutdown(self):
         settings = "[User]\nFreqScroll=2147484\n[LastData]\nFormLeft=1500\nFormTop=900\n"
         self.ini.write_text(settings)

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The left button's release, given to the button that holds the press as soon as the X server's
+// event reaches the panel.
+//
+// Qt reads the X connection on a thread of its own, hands what it read to the main thread, and
+// there translates all of it and only then delivers the mouse events: a click's commands waited
+// that long (about 16 us of translating on top of the hand-over). Here a native event filter
+// sees the release as the main thread takes it, and sends the holding button that same release,
+// at the same place, at once; the button's own release handling decides the click as always, so
+// its commands leave first, and the release Qt delivers afterwards finds the button up.
+//
+// Only when nothing could come between: the press was a real mouse's left press on that button
+// and it is still down, the release is the master pointer's (not a touch Qt makes into a mouse),
+// it is the first input since the event loop last waited, the loop is not a nested one, and no
+// popup or modal window is up. Otherwise Qt delivers the release as it would without this.
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+
+class QAbstractButton;
+class QMouseEvent;
+
+namespace vorlane {
+
+class ReleaseOnArrival final : public QAbstractNativeEventFilter {
+  public:
+    // Watches the application's X connection; on any other platform it never acts.
+    ReleaseOnArrival();
+    ~ReleaseOnArrival() override;
+    ReleaseOnArrival(const ReleaseOnArrival&) = delete;
+    ReleaseOnArrival& operator=(const ReleaseOnArrival&) = delete;
+
+    // A button's mouse press and release, as Qt delivers them (or as this sends the release).
+    void Pressed(QAbstractButton* button, const QMouseEvent& press);
+    void Released(QAbstractButton* button);
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+  private:
+    QObject connections_;  // ends the watch on the event loop with this object
+    QPointer<QAbstractButton> holding_;  // the button down under the left press, if any
+    bool input_since_wait_ = false;
+    int input_extension_ = -1;  // the X input extension's major opcode, or -1 without it
+    bool installed_ = false;
+};
+
+}  // namespace vorlane
