@@ -12,12 +12,13 @@
 // first, as Qt chooses it, then clicked runs its handler. The keyboard (space) and click() go
 // through Qt's own path; either way clicked comes once.
 //
-// The release may also come earlier, from ReleaseOnArrival, as the X server's event arrives;
-// then the release Qt delivers later finds the button up and does nothing.
+// On X the release comes earlier, from ReleaseOnArrival, as the X server's event arrives; the
+// release Qt delivers afterwards finds the button up and does nothing.
 #pragma once
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -26,10 +27,21 @@
 namespace vorlane {
 
 template <typename Button>
-class ClickOnRelease final : public Button {
+class ClickOnRelease final : public Button, public TakesReleaseOnArrival {
   public:
     ClickOnRelease(const QString& caption, ReleaseOnArrival& arrival, QWidget* parent)
         : Button(caption, parent), arrival_(arrival) {}
+
+    void ReleasedOnArrival(QPointF at) override {
+        QPointer<QAbstractButton> alive(this);
+        Release(at.toPoint());
+        if (!alive) return;
+        // Lets go of the press as Qt's own handling does; the commands have left by now.
+        QMouseEvent release(QEvent::MouseButtonRelease, at, this->mapTo(this->window(), at),
+                            this->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            QGuiApplication::keyboardModifiers());
+        Button::mouseReleaseEvent(&release);
+    }
 
   protected:
     // Qt paints the pressed button at once, one paint per press; here the event loop paints it
@@ -39,7 +51,7 @@ class ClickOnRelease final : public Button {
         this->setUpdatesEnabled(false);
         Button::mousePressEvent(event);
         this->setUpdatesEnabled(updates);
-        arrival_.Pressed(this, *event);
+        arrival_.Pressed(this, *this, *event);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -48,23 +60,30 @@ class ClickOnRelease final : public Button {
             Button::mouseReleaseEvent(event);
             return;
         }
-        const bool click =
-            this->isEnabled() && this->isVisible() && this->hitButton(event->position().toPoint());
         QPointer<QAbstractButton> alive(this);
-        if (click) ChooseAsQtDoes();
+        const bool click = Release(event->position().toPoint());
         if (!alive) return;
-        // Up, with the repaint only scheduled; Qt's own handling then just lets go of the press.
-        this->setDown(false);
-        if (click) {
-            emit this->released();
-            if (alive) emit this->clicked(this->isChecked());
-            if (!alive) return;
-        }
-        Button::mouseReleaseEvent(event);
+        Button::mouseReleaseEvent(event);  // the button is up: Qt just lets go of the press
         if (click) event->accept();
     }
 
   private:
+    // The release of the left press at `at`: the click when it is inside, the choice of an
+    // option, the button up, and the click's signals. The button is painted up once they have
+    // run and their commands have left. True when it clicked.
+    bool Release(QPoint at) {
+        const bool click = this->isEnabled() && this->isVisible() && this->hitButton(at);
+        QPointer<QAbstractButton> alive(this);
+        const bool updates = this->updatesEnabled();
+        this->setUpdatesEnabled(false);
+        if (click) ChooseAsQtDoes();
+        if (alive) this->setDown(false);
+        if (alive && click) emit this->released();
+        if (alive && click) emit this->clicked(this->isChecked());
+        if (alive) this->setUpdatesEnabled(updates);
+        return click;
+    }
+
     // A checkable button changes its state, except the chosen one of an exclusive group.
     void ChooseAsQtDoes() {
         if (!this->isCheckable()) return;

@@ -86,11 +86,13 @@ ReleaseOnArrival::~ReleaseOnArrival() {
     if (installed_) qApp->removeNativeEventFilter(this);
 }
 
-void ReleaseOnArrival::Pressed(QAbstractButton* button, const QMouseEvent& press) {
+void ReleaseOnArrival::Pressed(QAbstractButton* button, TakesReleaseOnArrival& taker,
+                               const QMouseEvent& press) {
     const bool mouse_left_press = press.button() == Qt::LeftButton &&
                                   press.source() == Qt::MouseEventNotSynthesized &&
                                   button->isDown();
     holding_ = installed_ && mouse_left_press ? button : nullptr;
+    taker_ = &taker;
 }
 
 void ReleaseOnArrival::Released(QAbstractButton* button) {
@@ -112,12 +114,7 @@ bool ReleaseOnArrival::nativeEventFilter(const QByteArray& type, void* message, 
     QWidget* window = button->window();
     const QWindow* handle = window->windowHandle();
     if (handle == nullptr || handle->winId() != input.window) return false;
-    const QPointF in_window = input.at / handle->devicePixelRatio();
-    const QPointF local = button->mapFrom(window, in_window);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, in_window,
-                        window->mapToGlobal(in_window), Qt::LeftButton, Qt::NoButton,
-                        QGuiApplication::keyboardModifiers());
-    QCoreApplication::sendEvent(button, &release);
+    taker_->ReleasedOnArrival(button->mapFrom(window, input.at / handle->devicePixelRatio()));
     return false;  // Qt delivers its own release as well, to a button that is up by then
 }
 

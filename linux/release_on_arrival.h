@@ -5,7 +5,7 @@
 // Qt reads the X connection on a thread of its own, hands what it read to the main thread, and
 // there translates all of it and only then delivers the mouse events: a click's commands waited
 // that long (about 16 us of translating on top of the hand-over). Here a native event filter
-// sees the release as the main thread takes it, and sends the holding button that same release,
+// sees the release as the main thread takes it, and gives the holding button that same release,
 // at the same place, at once; the button's own release handling decides the click as always, so
 // its commands leave first, and the release Qt delivers afterwards finds the button up.
 //
@@ -17,13 +17,23 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
-#include <cstdint>
 
 class QAbstractButton;
 class QMouseEvent;
 
 namespace vorlane {
+
+// A button that can take the release of its left press from ReleaseOnArrival.
+class TakesReleaseOnArrival {
+  public:
+    // `at` is in the button's own coordinates.
+    virtual void ReleasedOnArrival(QPointF at) = 0;
+
+  protected:
+    ~TakesReleaseOnArrival() = default;
+};
 
 class ReleaseOnArrival final : public QAbstractNativeEventFilter {
   public:
@@ -33,8 +43,8 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
     ReleaseOnArrival(const ReleaseOnArrival&) = delete;
     ReleaseOnArrival& operator=(const ReleaseOnArrival&) = delete;
 
-    // A button's mouse press and release, as Qt delivers them (or as this sends the release).
-    void Pressed(QAbstractButton* button, const QMouseEvent& press);
+    // A button's mouse press and release, as Qt delivers them.
+    void Pressed(QAbstractButton* button, TakesReleaseOnArrival& taker, const QMouseEvent& press);
     void Released(QAbstractButton* button);
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
@@ -42,6 +52,7 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
   private:
     QObject connections_;  // ends the watch on the event loop with this object
     QPointer<QAbstractButton> holding_;  // the button down under the left press, if any
+    TakesReleaseOnArrival* taker_ = nullptr;  // the same button
     bool input_since_wait_ = false;
     int input_extension_ = -1;  // the X input extension's major opcode, or -1 without it
     bool installed_ = false;
