@@ -56,13 +56,14 @@ XInput Read(const xcb_generic_event_t& event, int input_extension) {
         case XCB_INPUT_MOTION: break;
         default: return {};
     }
-    // The same layout for all five. Qt hears each of them twice, from the device that made it
-    // and from the master pointer it moved, and takes the master's.
+    // The same layout for all five. Qt hears each of them twice, first from the device that
+    // made it and then from the master pointer it moved, and takes the master's; a release is
+    // taken from whichever comes first, the rest of the slave's are not Qt's input.
     const auto& device = reinterpret_cast<const xcb_input_button_release_event_t&>(event);
-    if (device.deviceid == device.sourceid) return {};
     const bool left_release =
         generic.event_type == XCB_INPUT_BUTTON_RELEASE && device.detail == kLeftButton &&
         (device.flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED) == 0;
+    if (device.deviceid == device.sourceid && !left_release) return {};
     return {true, left_release, device.event,
             QPointF(device.event_x / 65536.0, device.event_y / 65536.0)};  // 16.16 fixed point
 }

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The Linux benchmark's measurements; run through linux/bench/run.
 
-    bench.py BIN_DIR [--starts N] [--clicks N] [--burst N]
+    bench.py BIN_DIR [--starts N] [--clicks N] [--burst N] [--rounds N]
 
 Every program runs on one fresh Xvfb and the session bus of the run, and every process started
 here is ended by its pid.
@@ -171,6 +171,7 @@ def main():
     parser.add_argument("--starts", type=int, default=20)
     parser.add_argument("--clicks", type=int, default=1000)
     parser.add_argument("--burst", type=int, default=5000)
+    parser.add_argument("--rounds", type=int, default=10)
     args = parser.parse_args()
     bin_dir = args.bin_dir.resolve()
 
@@ -201,8 +202,10 @@ def main():
                 memory[name].append(kib)
         end(arrivals.process)  # a second listener would slow the bus for the clicks
 
-        # One click at a time, in rounds that alternate the programs.
-        rounds = 4
+        # One click at a time, in rounds that alternate the programs. Each round starts the
+        # program anew, and where the scheduler puts its threads decides much of a click's time:
+        # many short rounds, so that no one placement weighs for long.
+        rounds = args.rounds
         latency_ms = {name: [] for name in (PANEL, XLIB_PEER, QT_PEER)}
         for _ in range(rounds):
             for name in latency_ms:
