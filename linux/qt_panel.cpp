@@ -17,6 +17,7 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -72,6 +73,8 @@ QString ToQString(std::string_view text) {
 
 }  // namespace
 
+QIcon PanelIcon() { return QIcon(QStringLiteral(":/vorlane.ico")); }
+
 QFont PanelFont() {
     QFont font(QStringLiteral("DejaVu Sans Condensed"));
     font.setPointSizeF(7.5);
@@ -88,7 +91,6 @@ std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string
 QtPanel::QtPanel() : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())) {
     setObjectName(ToQString(kWindow.name));
     setWindowTitle(ToQString(kWindow.title));
-    setWindowIcon(QIcon(QStringLiteral(":/vorlane.ico")));
     setFont(PanelFont());
     setFixedSize(TwipsToPixels(kWindow.client_width_twips, dpi_),
                  TwipsToPixels(kWindow.client_height_twips, dpi_));
@@ -255,10 +257,19 @@ void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("RunTimeError"));
     box.setTextFormat(Qt::PlainText);
-    box.setWindowIcon(windowIcon());
+    box.setWindowIcon(PanelIcon());
     box.exec();
     // Ends the event loop if it runs; before it runs, main sees the form's Ended().
     QCoreApplication::exit(kRunTimeErrorStatus);
+}
+
+// The icon is read (its image format comes as a plugin) once the window is on the screen: it
+// took a tenth of the panel's start.
+void QtPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (icon_set_) return;
+    icon_set_ = true;
+    QTimer::singleShot(0, this, [this] { setWindowIcon(PanelIcon()); });
 }
 
 void QtPanel::closeEvent(QCloseEvent* event) {

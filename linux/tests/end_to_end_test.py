@@ -178,6 +178,13 @@ class EndToEnd(PanelCase):
 
         # Opened at the saved place (1500, 900 twips), with the client area of the layout.
         self.assertEqual(self.geometry(window), (100, 60, 120, 581))
+        # Its icon follows once the window is on the screen, for the window manager to show.
+        deadline = time.monotonic() + TIMEOUT
+        while "Icon (16 x 16)" not in (icon := subprocess.run(
+                ["xprop", "-id", str(window), "_NET_WM_ICON"], env=self.env, capture_output=True,
+                text=True).stdout) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn("Icon (32 x 32)", icon)
 
         self.click(window, METER40)
         forty = ["rfgain 0x90 1", "centre 0x50 7200000", "span 0x60 150000", "mode 0x80 4",
