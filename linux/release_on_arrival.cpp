@@ -94,9 +94,11 @@ void ReleaseOnArrival::Pressed(QAbstractButton* button, TakesReleaseOnArrival& t
                                   button->isDown();
     holding_ = installed_ && mouse_left_press ? button : nullptr;
     taker_ = &taker;
+    if (holding_ != nullptr) cpu_sharing_.Begin();
 }
 
 void ReleaseOnArrival::Released(QAbstractButton* button) {
+    cpu_sharing_.End();
     if (holding_ == button) holding_ = nullptr;
 }
 
@@ -107,15 +109,14 @@ bool ReleaseOnArrival::nativeEventFilter(const QByteArray& type, void* message, 
     const bool first = !std::exchange(input_since_wait_, true);
     if (!input.left_release) return false;
     const QPointer<QAbstractButton> button = std::exchange(holding_, nullptr);
-    if (!first || button == nullptr || !button->isDown() ||
-        QThread::currentThread()->loopLevel() != 1 || QApplication::activePopupWidget() != nullptr ||
-        QApplication::activeModalWidget() != nullptr) {
-        return false;
+    QWidget* window = button != nullptr ? button->window() : nullptr;
+    const QWindow* handle = window != nullptr ? window->windowHandle() : nullptr;
+    if (first && handle != nullptr && handle->winId() == input.window && button->isDown() &&
+        QThread::currentThread()->loopLevel() == 1 && QApplication::activePopupWidget() == nullptr &&
+        QApplication::activeModalWidget() == nullptr) {
+        taker_->ReleasedOnArrival(button->mapFrom(window, input.at / handle->devicePixelRatio()));
     }
-    QWidget* window = button->window();
-    const QWindow* handle = window->windowHandle();
-    if (handle == nullptr || handle->winId() != input.window) return false;
-    taker_->ReleasedOnArrival(button->mapFrom(window, input.at / handle->devicePixelRatio()));
+    cpu_sharing_.End();  // the click's commands have left, or Qt is to deliver the release
     return false;  // Qt delivers its own release as well, to a button that is up by then
 }
 

@@ -13,12 +13,17 @@
 // and it is still down, the release is the master pointer's (not a touch Qt makes into a mouse),
 // it is the first input since the event loop last waited, the loop is not a nested one, and no
 // popup or modal window is up. Otherwise Qt delivers the release as it would without this.
+//
+// While the press is held, Qt's reader thread and the GUI thread share a CPU (CpuSharing), so
+// that the hand-over of the release wakes no idle CPU.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+
+#include "linux/cpu_sharing.h"
 
 class QAbstractButton;
 class QMouseEvent;
@@ -56,6 +61,7 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
     bool input_since_wait_ = false;
     int input_extension_ = -1;  // the X input extension's major opcode, or -1 without it
     bool installed_ = false;
+    CpuSharing cpu_sharing_;  // while a button holds the press
 };
 
 }  // namespace vorlane

@@ -259,6 +259,61 @@ class EndToEnd(PanelCase):
                 self.assertTrue(monitor.lines.empty(), "a gesture clicked twice or late")
                 monitor.end()
 
+    def test_a_held_button_keeps_the_x_reader_and_the_window_thread_on_one_cpu(self):
+        """While the left button is held on a button, Qt's X reader thread and the panel's own
+        thread are bound to one CPU; the release gives each back the CPUs it had, here the two
+        that taskset gave the panel, whether the release clicks or not."""
+        cpus = sorted(os.sched_getaffinity(0))[:2]
+        if len(cpus) < 2:
+            self.skipTest("one CPU")
+        monitor = self.monitor()
+        panel = Process(["taskset", "-c", ",".join(map(str, cpus)), str(self.dir / "vorlane")],
+                        self.started, env=self.env)
+        window = self.find_window(panel)
+        self.assertEqual(monitor.next_lines(5), STARTUP)
+        tasks = pathlib.Path(f"/proc/{panel.popen.pid}/task")
+        reader = next(task for task in tasks.iterdir()
+                      if (task / "comm").read_text().strip() == "QXcbEventQueue")
+        threads = [tasks / str(panel.popen.pid), reader]
+
+        def allowed():
+            """Each thread's CPUs, from its Cpus_allowed_list ("0-1,4")."""
+            lists = [re.search(r"Cpus_allowed_list:\s+(\S+)", (task / "status").read_text())
+                     .group(1) for task in threads]
+            return [{cpu for part in text.split(",")
+                     for cpu in range(int(part.split("-")[0]), int(part.split("-")[-1]) + 1)}
+                    for text in lists]
+
+        def held():
+            deadline = time.monotonic() + TIMEOUT
+            while (now := allowed())[0] == before[0] and time.monotonic() < deadline:
+                time.sleep(0.01)
+            return now
+
+        before = allowed()
+        self.assertEqual(before, [set(cpus)] * 2)
+        x, y = middle(METER40)
+        xdotool = lambda *args: subprocess.run(["xdotool", *args], env=self.env, check=True)
+        xdotool("mousemove", "--window", str(window), str(x), str(y), "mousedown", "1")
+        during = held()
+        self.assertEqual(during[0], during[1])
+        self.assertEqual(len(during[0]), 1)
+        self.assertLess(during[0], set(cpus))
+        xdotool("mouseup", "1")
+        self.assertEqual(monitor.next_lines(5), FORTY)
+        self.assertEqual(allowed(), before)
+
+        xdotool("mousedown", "1")
+        during = held()
+        self.assertTrue(during[0] == during[1] and len(during[0]) == 1, during)
+        xdotool("mousemove", "--window", str(window), "1", "1", "mouseup", "1")
+        deadline = time.monotonic() + TIMEOUT
+        while allowed() != before and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.assertEqual(allowed(), before)
+        time.sleep(0.2)
+        self.assertTrue(monitor.lines.empty(), "a release outside sent something")
+
     def test_overflow_is_reported_and_the_program_ends_without_shutdown(self):
         settings = "[User]\nFreqScroll=2147484\n[LastData]\nFormLeft=1500\nFormTop=900\n"
         self.ini.write_text(settings)
