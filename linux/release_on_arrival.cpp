@@ -81,6 +81,9 @@ ReleaseOnArrival::ReleaseOnArrival() {
                      &connections_, [this] { input_since_wait_ = false; });
     qApp->installNativeEventFilter(this);
     installed_ = true;
+    sharing_bound_.setSingleShot(true);
+    sharing_bound_.setInterval(1000);
+    sharing_bound_.callOnTimeout(&connections_, [this] { cpu_sharing_.End(); });
 }
 
 ReleaseOnArrival::~ReleaseOnArrival() {
@@ -94,7 +97,9 @@ void ReleaseOnArrival::Pressed(QAbstractButton* button, TakesReleaseOnArrival& t
                                   button->isDown();
     holding_ = installed_ && mouse_left_press ? button : nullptr;
     taker_ = &taker;
-    if (holding_ != nullptr) cpu_sharing_.Begin();
+    if (holding_ == nullptr) return;
+    cpu_sharing_.Begin();
+    sharing_bound_.start();
 }
 
 void ReleaseOnArrival::Released(QAbstractButton* button) {

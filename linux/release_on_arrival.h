@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QTimer>
 
 #include "linux/cpu_sharing.h"
 
@@ -62,6 +63,7 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
     int input_extension_ = -1;  // the X input extension's major opcode, or -1 without it
     bool installed_ = false;
     CpuSharing cpu_sharing_;  // while a button holds the press
+    QTimer sharing_bound_;    // ends it should a release never come (a mouse unplugged, say)
 };
 
 }  // namespace vorlane
