@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -30,22 +31,27 @@ pid_t FindReader() {
     return 0;
 }
 
-// The CPU the thread last ran on: the 39th field of its stat line, counted after the name in
-// parentheses (which may hold spaces) as field 2.
 int LastCpu(pid_t thread) {
     std::ifstream stat(TaskFile(std::to_string(thread), "stat"));
     std::string line;
-    if (!std::getline(stat, line)) return -1;
-    const std::size_t name_end = line.rfind(')');
-    if (name_end == std::string::npos) return -1;
-    std::size_t at = name_end + 1;  // the space before field 3
-    for (int field = 3; field < 39 && at != std::string::npos; ++field) {
-        at = line.find(' ', at + 1);
-    }
-    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 1);
+    return std::getline(stat, line) ? LastCpuOf(line) : -1;
 }
 
 }  // namespace
+
+int LastCpuOf(std::string_view stat_line) {
+    const std::size_t name_end = stat_line.rfind(')');
+    if (name_end == std::string_view::npos) return -1;
+    std::size_t at = name_end + 1;  // the space before field 3
+    for (int field = 3; field < 39 && at != std::string_view::npos; ++field) {
+        at = stat_line.find(' ', at + 1);
+    }
+    if (at == std::string_view::npos) return -1;
+    int cpu = 0;
+    const char* digits = stat_line.data() + at + 1;
+    const auto [end, error] = std::from_chars(digits, stat_line.data() + stat_line.size(), cpu);
+    return error == std::errc() && end != digits ? cpu : -1;
+}
 
 void CpuSharing::Begin() {
     if (bound_) return;

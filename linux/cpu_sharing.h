@@ -14,7 +14,13 @@
 #include <sched.h>
 #include <sys/types.h>
 
+#include <string_view>
+
 namespace vorlane {
+
+// The CPU a task last ran on, from its line in /proc/.../stat (field 39, counted after the name
+// in parentheses, which may itself hold spaces and parentheses); -1 when the line has none.
+int LastCpuOf(std::string_view stat_line);
 
 class CpuSharing {
   public:
