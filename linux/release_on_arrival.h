@@ -10,12 +10,13 @@
 // its commands leave first, and the release Qt delivers afterwards finds the button up.
 //
 // Only when nothing could come between: the press was a real mouse's left press on that button
-// and it is still down, the release is the master pointer's (not a touch Qt makes into a mouse),
+// and it is still down, the release is a pointer's own (not one the X server makes from a touch),
 // it is the first input since the event loop last waited, the loop is not a nested one, and no
 // popup or modal window is up. Otherwise Qt delivers the release as it would without this.
 //
 // While the press is held, Qt's reader thread and the GUI thread share a CPU (CpuSharing), so
-// that the hand-over of the release wakes no idle CPU.
+// that the hand-over of the release wakes no idle CPU; they get their CPUs back at any left
+// release, or a second after the press should none come.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
