@@ -51,7 +51,7 @@ class ClickOnRelease final : public Button, public TakesReleaseOnArrival {
         this->setUpdatesEnabled(false);
         Button::mousePressEvent(event);
         this->setUpdatesEnabled(updates);
-        arrival_.Pressed(this, *this, *event);
+        arrival_.Pressed(this, *event);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {

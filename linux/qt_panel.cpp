@@ -71,9 +71,9 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-}  // namespace
-
 QIcon PanelIcon() { return QIcon(QStringLiteral(":/vorlane.ico")); }
+
+}  // namespace
 
 QFont PanelFont() {
     QFont font(QStringLiteral("DejaVu Sans Condensed"));
@@ -91,6 +91,9 @@ std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string
 QtPanel::QtPanel() : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())) {
     setObjectName(ToQString(kWindow.name));
     setWindowTitle(ToQString(kWindow.title));
+    // The icon is read (its image format comes as a plugin) once the event loop runs, after the
+    // window is on the screen: it took a tenth of the panel's start.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(PanelIcon()); });
     setFont(PanelFont());
     setFixedSize(TwipsToPixels(kWindow.client_width_twips, dpi_),
                  TwipsToPixels(kWindow.client_height_twips, dpi_));
@@ -261,15 +264,6 @@ void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
     box.exec();
     // Ends the event loop if it runs; before it runs, main sees the form's Ended().
     QCoreApplication::exit(kRunTimeErrorStatus);
-}
-
-// The icon is read (its image format comes as a plugin) once the window is on the screen: it
-// took a tenth of the panel's start.
-void QtPanel::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (icon_set_) return;
-    icon_set_ = true;
-    QTimer::singleShot(0, this, [this] { setWindowIcon(PanelIcon()); });
 }
 
 void QtPanel::closeEvent(QCloseEvent* event) {

@@ -24,7 +24,6 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QIcon;
 
 namespace vorlane {
 
@@ -72,7 +71,6 @@ class QtPanel final : public QWidget, public FormToolkit {
     void EndWithRunTimeError(const RunTimeError& error) override;
 
   protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -87,7 +85,6 @@ class QtPanel final : public QWidget, public FormToolkit {
     std::array<QButtonGroup*, kControls.size()> groups_{};  // by frame
     VorlaneForm* form_ = nullptr;
     bool shut_down_ = false;
-    bool icon_set_ = false;
     std::function<void()> after_handler_;
     WindowCoordinate left_;
     WindowCoordinate top_;
@@ -98,9 +95,6 @@ std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string
 
 // The directory that holds the running program file.
 std::string DirectoryOfProgram();
-
-// The program's icon, for the window and its report.
-QIcon PanelIcon();
 
 // The font the panel's captions fit in: the layout was drawn for a small 8-point interface font.
 QFont PanelFont();

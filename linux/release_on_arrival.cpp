@@ -90,13 +90,11 @@ ReleaseOnArrival::~ReleaseOnArrival() {
     if (installed_) qApp->removeNativeEventFilter(this);
 }
 
-void ReleaseOnArrival::Pressed(QAbstractButton* button, TakesReleaseOnArrival& taker,
-                               const QMouseEvent& press) {
+void ReleaseOnArrival::Pressed(QAbstractButton* button, const QMouseEvent& press) {
     const bool mouse_left_press = press.button() == Qt::LeftButton &&
                                   press.source() == Qt::MouseEventNotSynthesized &&
                                   button->isDown();
     holding_ = installed_ && mouse_left_press ? button : nullptr;
-    taker_ = &taker;
     if (holding_ == nullptr) return;
     cpu_sharing_.Begin();
     sharing_bound_.start();
@@ -114,12 +112,13 @@ bool ReleaseOnArrival::nativeEventFilter(const QByteArray& type, void* message, 
     const bool first = !std::exchange(input_since_wait_, true);
     if (!input.left_release) return false;
     const QPointer<QAbstractButton> button = std::exchange(holding_, nullptr);
-    QWidget* window = button != nullptr ? button->window() : nullptr;
+    auto* taker = dynamic_cast<TakesReleaseOnArrival*>(button.data());
+    QWidget* window = taker != nullptr ? button->window() : nullptr;
     const QWindow* handle = window != nullptr ? window->windowHandle() : nullptr;
     if (first && handle != nullptr && handle->winId() == input.window && button->isDown() &&
         QThread::currentThread()->loopLevel() == 1 && QApplication::activePopupWidget() == nullptr &&
         QApplication::activeModalWidget() == nullptr) {
-        taker_->ReleasedOnArrival(button->mapFrom(window, input.at / handle->devicePixelRatio()));
+        taker->ReleasedOnArrival(button->mapFrom(window, input.at / handle->devicePixelRatio()));
     }
     cpu_sharing_.End();  // the click's commands have left, or Qt is to deliver the release
     return false;  // Qt delivers its own release as well, to a button that is up by then

@@ -50,8 +50,9 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
     ReleaseOnArrival(const ReleaseOnArrival&) = delete;
     ReleaseOnArrival& operator=(const ReleaseOnArrival&) = delete;
 
-    // A button's mouse press and release, as Qt delivers them.
-    void Pressed(QAbstractButton* button, TakesReleaseOnArrival& taker, const QMouseEvent& press);
+    // A button's mouse press and release, as Qt delivers them. Only a button that also
+    // TakesReleaseOnArrival is given its release early.
+    void Pressed(QAbstractButton* button, const QMouseEvent& press);
     void Released(QAbstractButton* button);
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
@@ -59,7 +60,6 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
   private:
     QObject connections_;  // ends the watch on the event loop with this object
     QPointer<QAbstractButton> holding_;  // the button down under the left press, if any
-    TakesReleaseOnArrival* taker_ = nullptr;  // the same button
     bool input_since_wait_ = false;
     int input_extension_ = -1;  // the X input extension's major opcode, or -1 without it
     bool installed_ = false;
