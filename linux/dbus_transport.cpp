@@ -102,6 +102,7 @@ DBusTransport::DBusTransport() {
                   << "); commands to the receiver go nowhere\n";
         return;
     }
+    signal_bytes_ = SignalTemplate();
     write_later_.setInterval(5);
     write_later_.callOnTimeout([this] { WriteQueued(); });
 }
@@ -123,12 +124,12 @@ void DBusTransport::HandlerEnded() {
     // What waits goes out first, as far as the socket takes it now: in a flood of clicks the
     // loop handles every queued X event before its timers, and the socket would stand idle
     // until the timer came.
-    if (!waiting_.empty() || dbus_connection_has_messages_to_send(bus_)) {
+    if (Backlog()) {
         WriteQueued();
         if (gone_) return;
     }
     // While anything still waits to be written, these go behind it, through libdbus.
-    if (!waiting_.empty() || dbus_connection_has_messages_to_send(bus_) || !WriteTogether(held_)) {
+    if (Backlog() || !WriteTogether(held_)) {
         for (const Command& command : held_) Wait(command);
         if (!HandOver() && !write_later_.isActive()) write_later_.start();
     }
@@ -151,6 +152,11 @@ void DBusTransport::Wait(Command command) {
     waiting_.push_back(command);
 }
 
+// Commands wait for the socket, in the panel's queue or in libdbus's.
+bool DBusTransport::Backlog() const {
+    return !waiting_.empty() || dbus_connection_has_messages_to_send(bus_);
+}
+
 // libdbus gets the next command only when it has written the one before: what it holds it
 // keeps until it is written, so a full socket must not let its queue grow.
 bool DBusTransport::HandOver() {
@@ -163,7 +169,7 @@ bool DBusTransport::HandOver() {
         waiting_.pop_front();
         last_taken_ = std::chrono::steady_clock::now();
     }
-    if (!waiting_.empty() || dbus_connection_has_messages_to_send(bus_)) return false;
+    if (Backlog()) return false;
     if (dropped_ > 0) {
         std::cerr << "vorlane: the session bus takes commands again; " << dropped_
                   << " older commands were dropped\n";
@@ -179,7 +185,6 @@ bool DBusTransport::HandOver() {
 bool DBusTransport::WriteTogether(const std::vector<Command>& commands) {
     int socket = -1;
     if (!dbus_connection_get_socket(bus_, &socket)) return false;
-    if (signal_bytes_.empty()) signal_bytes_ = SignalTemplate();
     const std::size_t size = signal_bytes_.size();
     if (size == 0 || commands.size() * size > kMostBytesTogether) return false;
     std::string wire;
@@ -231,17 +236,15 @@ void DBusTransport::WriteQueued() {
 // At closing: what is left may take the bus up to the bound, and the panel ends either way.
 // Calls that come in now find no panel to answer them.
 void DBusTransport::WriteRestWithinBound() {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + kBusAnswerBound;
+    const auto deadline = std::chrono::steady_clock::now() + kBusAnswerBound;
     while (!gone_ && !HandOver()) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
+        const int left = MillisecondsUntil(deadline);
+        if (left == 0) {
             std::cerr << "vorlane: the session bus took not all commands within "
                       << kBusAnswerBound.count() << " ms of closing; the rest are lost\n";
             return;
         }
-        if (!dbus_connection_read_write(bus_, static_cast<int>(left))) Gone();
+        if (!dbus_connection_read_write(bus_, left)) Gone();
         while (DBusMessage* incoming = dbus_connection_pop_message(bus_)) {
             dbus_message_unref(incoming);
         }

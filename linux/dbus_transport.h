@@ -64,6 +64,7 @@ class DBusTransport final : public Transport {
     bool WriteTogether(const std::vector<Command>& commands);
     void Wait(Command command);
     bool HandOver();  // false when something is left to write
+    bool Backlog() const;
     void Send(Command command);
     void WriteQueued();
     void WriteRestWithinBound();

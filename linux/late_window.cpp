@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linux/late_window.h"
 
+#include "linux/settings_location.h"
+
 namespace vorlane {
 
 QtPanel& LateWindow::Window() {
@@ -41,7 +43,7 @@ float LateWindow::LeftTwips() { return Window().LeftTwips(); }
 float LateWindow::TopTwips() { return Window().TopTwips(); }
 
 std::string LateWindow::ProgramDirectory() {
-    return panel_ ? panel_->ProgramDirectory() : DirectoryOfProgram();
+    return RunningProgramDirectory();
 }
 
 }  // namespace vorlane

@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
         if (form.Ended()) {
             QCoreApplication::exit(vorlane::kRunTimeErrorStatus);
         } else if (window.Made()) {
-            window.Window().End();
+            window.Window().close();
         }
     });
 

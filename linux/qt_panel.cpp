@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "linux/click_on_release.h"
+#include "linux/settings_location.h"
 #include "panel/placement.h"
 
 namespace vorlane {
@@ -178,20 +179,10 @@ void QtPanel::Attach(VorlaneForm& form) {
     // logout went on, or was cancelled and the user closes later) writes it again only if the
     // window has moved since.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        if (shut_down_) return;
-        QGuiApplication::sync();  // a move just before the logout counts
-        form_->Close();
+        if (!shut_down_) WritePosition();
     });
     // Quitting by any other road than the window's close still runs shutdown.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { ShutDownOnce(); });
-}
-
-void QtPanel::End() {
-    if (form_ != nullptr && form_->Ended()) {
-        QCoreApplication::exit(kRunTimeErrorStatus);  // leaves the report's loop too
-        return;
-    }
-    close();
 }
 
 bool QtPanel::Press(ControlId id) {
@@ -247,11 +238,7 @@ void QtPanel::KeepTitleBarOnScreen() {
     if (QPoint(place.x, place.y) != pos()) move(place.x, place.y);
 }
 
-std::string DirectoryOfProgram() {
-    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-}
-
-std::string QtPanel::ProgramDirectory() { return DirectoryOfProgram(); }
+std::string QtPanel::ProgramDirectory() { return RunningProgramDirectory(); }
 
 void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
     const std::string report = error.Report();
@@ -274,6 +261,10 @@ void QtPanel::closeEvent(QCloseEvent* event) {
 void QtPanel::ShutDownOnce() {
     if (form_ == nullptr || shut_down_) return;
     shut_down_ = true;
+    WritePosition();
+}
+
+void QtPanel::WritePosition() {
     QGuiApplication::sync();  // a move the window system has not yet told us of still counts
     form_->Close();
 }

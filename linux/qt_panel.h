@@ -5,7 +5,7 @@
 // place, size, tab order) at the screen's logical DPI, keeps one exclusive group per frame,
 // and forwards every click of a button or option to VorlaneForm::Click (on X as soon as the
 // release arrives: linux/release_on_arrival.h), and the window's closing to VorlaneForm::Close,
-// once, however the panel ends: the user's close, a signal (End), the session manager's logout
+// once, however the panel ends: the user's close, a signal, the session manager's logout
 // or the application quitting. Each button and option has its shortcut key, working wherever
 // the focus is in the window, and its tooltip, also its accessible description. Implements FormToolkit, the only way the form reaches it.
 // Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
@@ -36,10 +36,6 @@ class QtPanel final : public QWidget, public FormToolkit {
 
     // Clicks, the window's closing and the session manager's requests go to `form` from now on.
     void Attach(VorlaneForm& form);
-
-    // Ends the panel as the user's close does. While the report of a run-time error is up, it
-    // ends the program at once, as dismissing the report does, without shutdown.
-    void End();
 
     // Runs after every click handler, once its commands are posted.
     void AfterEveryHandler(std::function<void()> callback) { after_handler_ = std::move(callback); }
@@ -78,6 +74,7 @@ class QtPanel final : public QWidget, public FormToolkit {
     QAbstractButton* Option(ControlId id) const;
     QButtonGroup* GroupOf(ControlId option) const;
     void ShutDownOnce();
+    void WritePosition();  // shutdown's write of the window's place
 
     int dpi_;
     ReleaseOnArrival release_on_arrival_;  // made before the buttons that use it
@@ -93,8 +90,6 @@ class QtPanel final : public QWidget, public FormToolkit {
 // The settings file in `directory`, read and written by the profile engine.
 std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string_view file_name);
 
-// The directory that holds the running program file.
-std::string DirectoryOfProgram();
 
 // The font the panel's captions fit in: the layout was drawn for a small 8-point interface font.
 QFont PanelFont();

@@ -101,8 +101,13 @@ void ReleaseOnArrival::Pressed(QAbstractButton* button, const QMouseEvent& press
 }
 
 void ReleaseOnArrival::Released(QAbstractButton* button) {
-    cpu_sharing_.End();
+    EndSharing();
     if (holding_ == button) holding_ = nullptr;
+}
+
+void ReleaseOnArrival::EndSharing() {
+    sharing_bound_.stop();
+    cpu_sharing_.End();
 }
 
 bool ReleaseOnArrival::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
@@ -120,7 +125,7 @@ bool ReleaseOnArrival::nativeEventFilter(const QByteArray& type, void* message, 
         QApplication::activeModalWidget() == nullptr) {
         taker->ReleasedOnArrival(button->mapFrom(window, input.at / handle->devicePixelRatio()));
     }
-    cpu_sharing_.End();  // the click's commands have left, or Qt is to deliver the release
+    EndSharing();  // the click's commands have left, or Qt is to deliver the release
     return false;  // Qt delivers its own release as well, to a button that is up by then
 }
 

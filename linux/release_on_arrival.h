@@ -58,6 +58,8 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
   private:
+    void EndSharing();
+
     QObject connections_;  // ends the watch on the event loop with this object
     QPointer<QAbstractButton> holding_;  // the button down under the left press, if any
     bool input_since_wait_ = false;

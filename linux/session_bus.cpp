@@ -17,13 +17,13 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-int MillisecondsUntil(Clock::time_point deadline) {
+}  // namespace
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
-
-}  // namespace
 
 std::string SessionBusAddress() {
     std::string address = Environment("DBUS_SESSION_BUS_ADDRESS");

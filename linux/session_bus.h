@@ -31,6 +31,9 @@ DBusConnection* OpenSessionBus(std::chrono::milliseconds bound, std::string& why
 // that found no bus it could use, so that nothing else in it waits for one that never answers.
 void KeepOffTheSessionBus();
 
+// What is left of the time until `deadline`, in whole milliseconds rounded up; 0 once it has come.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline);
+
 // Sends `call` (a method call to the bus) and waits at most `bound` for its reply, reading
 // and dropping whatever else arrives meanwhile. The reply (owned by the caller; a method
 // return), or nothing with the reason in `why` (an error reply, no answer in time, the bus

@@ -262,7 +262,8 @@ class EndToEnd(PanelCase):
     def test_a_held_button_keeps_the_x_reader_and_the_window_thread_on_one_cpu(self):
         """While the left button is held on a button, Qt's X reader thread and the panel's own
         thread are bound to one CPU; the release gives each back the CPUs it had, here the two
-        that taskset gave the panel, whether the release clicks or not."""
+        that taskset gave the panel, whether the release clicks or not, and a second after the
+        press when the button is held longer."""
         cpus = sorted(os.sched_getaffinity(0))[:2]
         if len(cpus) < 2:
             self.skipTest("one CPU")
@@ -313,6 +314,18 @@ class EndToEnd(PanelCase):
         self.assertEqual(allowed(), before)
         time.sleep(0.2)
         self.assertTrue(monitor.lines.empty(), "a release outside sent something")
+
+        # Held longer than a second: the CPUs come back before the release, which still clicks.
+        xdotool("mousemove", "--window", str(window), str(x), str(y), "mousedown", "1")
+        held_at = time.monotonic()
+        self.assertEqual(len(held()[0]), 1)
+        deadline = time.monotonic() + TIMEOUT
+        while allowed() != before and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(allowed(), before)
+        self.assertGreater(time.monotonic() - held_at, 0.9)
+        xdotool("mouseup", "1")
+        self.assertEqual(monitor.next_lines(5), FORTY)
 
     def test_overflow_is_reported_and_the_program_ends_without_shutdown(self):
         settings = "[User]\nFreqScroll=2147484\n[LastData]\nFormLeft=1500\nFormTop=900\n"
