@@ -34,7 +34,7 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests"))
-from processes import end, start_xvfb  # noqa: E402
+from processes import end, panel_env, start_xvfb  # noqa: E402
 
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
@@ -179,7 +179,7 @@ def main():
     work = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-bench-"))
     processes = []
     try:
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        env = panel_env(display)
         x11 = X11(display)
         # Copies, so that vorlane's settings file lies in a folder of the benchmark's own.
         for name in (PANEL, MINIMAL, QT_PEER, XLIB_PEER):

@@ -14,7 +14,6 @@ picks a free display number itself (-displayfd).
 """
 
 import contextlib
-import ctypes
 import os
 import pathlib
 import re
@@ -25,7 +24,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from processes import PanelCase, Process  # noqa: E402
+from processes import PanelCase, Process, close_window, find_window  # noqa: E402
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 TIMEOUT = 15
@@ -44,39 +43,6 @@ STARTUP = ["centre 0x50 14225000", "span 0x60 150000", "mode 0x80 3", "frequency
 def middle(control):
     left, top, width, height = control
     return pixels(left + width // 2), pixels(top + height // 2)
-
-
-def close_window(display, window):
-    """Asks the window to close, as a window manager's close button does."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                    ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    dpy = x11.XOpenDisplay(display.encode())
-    assert dpy, "cannot open " + display
-    event = Event()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = window
-    event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-    x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
-    x11.XFlush(dpy)
-    x11.XCloseDisplay(dpy)
 
 
 class EndToEnd(PanelCase):
@@ -101,16 +67,10 @@ class EndToEnd(PanelCase):
         return Process([str(self.dir / "vorlane")], self.started, env=env or self.env)
 
     def find_window(self, process):
-        """The id of the mapped top-level window titled "Vorlanes"."""
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vorlanes$"],
-                                   env=self.env, capture_output=True, text=True).stdout.split()
-            if found:
-                return int(found[0])
-            self.assertIsNone(process.popen.poll(), "vorlane ended: " + "\n".join(process.stderr))
-            time.sleep(0.05)
-        self.fail("no window titled Vorlanes")
+        """The id of the process's mapped top-level window titled "Vorlanes"."""
+        window = find_window(process.popen, self.env)
+        self.assertIsNotNone(window, "vorlane ended: " + "\n".join(process.stderr))
+        return window
 
     def geometry(self, window):
         info = subprocess.run(["xwininfo", "-id", str(window)], env=self.env, capture_output=True,

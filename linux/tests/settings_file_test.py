@@ -21,28 +21,13 @@ import unittest
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from end_to_end_test import close_window  # noqa: E402
-from processes import PanelCase, Process  # noqa: E402
+from processes import PanelCase, Process, close_window, find_window  # noqa: E402
 
 TIMEOUT = 15
 KILLS = 40
 
 # Off every screen: the panel moves the window onto the screen, so its close writes both keys.
 OLD_TEXT = "[User]\nCallSign=K1ABC\n\n[LastData]\nFormLeft=-99999\nFormTop=-99999\n; kept\n"
-
-
-def find_window(process, env, title="^Vorlanes$"):
-    """The id of the process's mapped window of that title; None when the process ended."""
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.popen.pid),
-                                "--name", title], env=env, capture_output=True, text=True).stdout.split()
-        if found:
-            return int(found[0])
-        if process.popen.poll() is not None:
-            return None
-        time.sleep(0.02)
-    raise AssertionError("no window titled Vorlanes")
 
 
 class SettingsFile(PanelCase):
@@ -61,7 +46,7 @@ class SettingsFile(PanelCase):
 
     def start(self):
         panel = Process([str(self.dir / "vorlane")], self.started, env=self.env)
-        window = find_window(panel, self.env)
+        window = find_window(panel.popen, self.env)
         self.assertIsNotNone(window, "vorlane ended: " + "\n".join(panel.stderr))
         return panel, window
 

@@ -25,7 +25,7 @@ import unittest
 SESSION_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "linux" / "tests"))
-from end_to_end_test import close_window  # noqa: E402
+from processes import close_window, find_window  # noqa: E402
 
 TIMEOUT = 60
 KILLS = 30
@@ -47,17 +47,7 @@ class Panel:
         self.env = env
 
     def window(self):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                    str(self.popen.pid), "--name", "^Vorlanes$"], env=self.env,
-                                   capture_output=True, text=True).stdout.split()
-            if found:
-                return int(found[0])
-            if self.popen.poll() is not None:
-                return None
-            time.sleep(0.05)
-        return None
+        return find_window(self.popen, self.env, timeout=TIMEOUT)
 
     def end(self):
         if self.popen.poll() is None:
