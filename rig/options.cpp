@@ -109,11 +109,6 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
                     problem = "--server " + Quoted(value) + ": " + why;
                     return Parsed::kBad;
                 }
-                if (std::find(options.servers.begin(), options.servers.end(), *server) !=
-                    options.servers.end()) {
-                    problem = "--server " + Quoted(value) + ": named twice";
-                    return Parsed::kBad;
-                }
                 options.servers.push_back(*server);
                 break;
             }
@@ -168,9 +163,9 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
     if (host || port || options.servers.empty())
         options.servers.insert(options.servers.begin(),
                                Endpoint{host.value_or("127.0.0.1"), port.value_or("4532")});
-    for (std::size_t i = 1; i < options.servers.size(); ++i) {
-        if (options.servers[i] == options.servers[0]) {
-            problem = "--server " + options.servers[i].Name() + ": named twice";
+    for (auto server = options.servers.begin(); server != options.servers.end(); ++server) {
+        if (std::find(options.servers.begin(), server, *server) != server) {
+            problem = "--server " + Quoted(server->Name()) + ": named twice";
             return Parsed::kBad;
         }
     }

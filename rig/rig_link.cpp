@@ -108,10 +108,7 @@ std::optional<Batch> PendingSettings::Next() {
     return batch;
 }
 
-bool PendingSettings::Waiting() const {
-    return std::any_of(settings_.begin(), settings_.end(),
-                       [](const Latest& latest) { return latest.waiting; });
-}
+bool PendingSettings::Waiting() const { return FirstWaiting().has_value(); }
 
 void PendingSettings::Requeue(Setting setting) {
     Latest& latest = settings_[Index(setting)];

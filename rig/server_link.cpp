@@ -12,6 +12,13 @@ namespace {
 constexpr char kRetrying[] = "retrying";
 constexpr char kAtNextCommand[] = "connecting again at the next command";
 
+// "within 5 s": how long a connection or an answer may take.
+std::string WithinReplyTimeout() {
+    return "within " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kReplyTimeout).count()) +
+           " s";
+}
+
 std::size_t Index(Setting setting) { return static_cast<std::size_t>(setting); }
 
 // The settings the rig's own knobs may change under us are sent every time.
@@ -63,10 +70,11 @@ void ServerLink::Post(std::int32_t code, std::int32_t value, Clock::time_point n
 
 Clock::time_point ServerLink::Run(Clock::time_point now) {
     if (state_ == State::kRetrying && now >= retry_at_) Connect(now);
-    if (state_ == State::kConnecting && now >= deadline_) Lost("no connection within 5 s", now);
+    if (state_ == State::kConnecting && now >= deadline_)
+        Lost("no connection " + WithinReplyTimeout(), now);
     if (state_ == State::kOpen) {
         if (in_flight_ && now >= deadline_)
-            Lost("no answer within 5 s", now);
+            Lost("no answer " + WithinReplyTimeout(), now);
         else if (!in_flight_ && Settled(now))
             SendNext(now);
     }

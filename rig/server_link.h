@@ -94,7 +94,6 @@ class ServerLink {
 
     bool Connecting() const { return state_ == State::kConnecting; }
     bool Connected() const { return state_ == State::kOpen; }
-    const Endpoint& Server() const { return server_; }
 
   private:
     enum class State { kIdle, kRetrying, kConnecting, kOpen };

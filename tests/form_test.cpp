@@ -71,6 +71,32 @@ TEST(StartUp, OverflowEndsTheProgramBeforeAnythingIsPosted) {
     }
 }
 
+// Each handler's end reaches the transport after the handler's posts, so that they go out
+// together; on a run-time error it comes before the report, so that nothing posted is lost.
+TEST(Handlers, EndAfterTheirPostsAndBeforeTheRunTimeErrorReport) {
+    Panel panel;
+    panel.Opened();
+    panel.form.Click(Meter40);
+    panel.form.Click(Up);
+    Events expected;
+    for (const Command& c : Gain(1) + TuneSet(7200000, 150000, 4))
+        expected.push_back(DescribeCommand(c.code, c.value));
+    expected.emplace_back(kHandlerEnded);
+    for (const Command& c : TuneSet(7225000, 150000, 3))
+        expected.push_back(DescribeCommand(c.code, c.value));
+    expected.emplace_back(kHandlerEnded);
+    EXPECT_EQ(panel.transport.events, expected);
+
+    Panel failing("[User]\nFreqSpan=2147484\n");
+    failing.form.Open();
+    ASSERT_TRUE(failing.toolkit.report.has_value());
+    EXPECT_EQ(failing.transport.events, (Events{kHandlerEnded, kRunTimeErrorShown}));
+    failing.form.Click(Meter40);
+    failing.form.Close();
+    EXPECT_EQ(failing.transport.events, (Events{kHandlerEnded, kRunTimeErrorShown}))
+        << "no handler runs after the error";
+}
+
 TEST(StartUp, LargestSpanThatFits) {
     Panel panel("[User]\nFreqSpan=2147483\nFreqScroll=-2147483\n");
     panel.form.Open();

@@ -27,6 +27,11 @@ Commands operator+(Commands a, const Commands& b) {
     return a;
 }
 
+void RecordingTransport::Post(std::int32_t code, std::int32_t value) {
+    posted.push_back({code, value});
+    events.push_back(DescribeCommand(code, value));
+}
+
 Commands RecordingTransport::Take() {
     Commands taken;
     taken.swap(posted);
@@ -57,7 +62,10 @@ void FakeToolkit::SetChosen(ControlId id, bool value) {
 
 void FakeToolkit::SetText(ControlId id, std::string_view value) { text[id] = std::string(value); }
 
-void FakeToolkit::EndWithRunTimeError(const RunTimeError& error) { report = error.Report(); }
+void FakeToolkit::EndWithRunTimeError(const RunTimeError& error) {
+    report = error.Report();
+    if (events != nullptr) events->emplace_back(kRunTimeErrorShown);
+}
 
 void FakeToolkit::UserChooses(ControlId id) { SetChosen(id, true); }
 
@@ -107,11 +115,13 @@ ProfileOpener FileProfileOpener() {
 Panel::Panel(std::optional<std::string> ini)
     : toolkit(dir.Path().string()), form(toolkit, transport, FileProfileOpener()) {
     if (ini) dir.Write("Vorlane.ini", *ini);
+    toolkit.events = &transport.events;
 }
 
 Panel& Panel::Opened() {
     form.Open();
     transport.Take();
+    transport.events.clear();
     return *this;
 }
 

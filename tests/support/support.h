@@ -32,13 +32,21 @@ Commands TuneSet(std::int32_t centre, std::int32_t span, std::int32_t mode);
 Commands Gain(std::int32_t gain);
 Commands operator+(Commands a, const Commands& b);
 
+// What the form did, in its order: each post as the monitors print it ("centre 0x50 7200000"),
+// kHandlerEnded at the end of each handler, and kRunTimeErrorShown once the error report is shown.
+using Events = std::vector<std::string>;
+inline constexpr char kHandlerEnded[] = "handler ended";
+inline constexpr char kRunTimeErrorShown[] = "run-time error shown";
+
 class RecordingTransport final : public Transport {
   public:
-    void Post(std::int32_t code, std::int32_t value) override { posted.push_back({code, value}); }
+    void Post(std::int32_t code, std::int32_t value) override;
+    void HandlerEnded() override { events.emplace_back(kHandlerEnded); }
     // Everything posted since the last call.
     Commands Take();
 
-    Commands posted;
+    Commands posted;  // the posts only, for Take()
+    Events events;    // the posts and the ends of the handlers
 };
 
 class FakeToolkit final : public FormToolkit {
@@ -68,6 +76,7 @@ class FakeToolkit final : public FormToolkit {
     float left = 0;
     float top = 0;
     std::optional<std::string> report;  // the run-time error report, once shown
+    Events* events = nullptr;           // when set, gets kRunTimeErrorShown with the report
 };
 
 // A fresh folder, removed with everything in it at the end of the test.
@@ -90,7 +99,8 @@ class TempDir {
 ProfileOpener FileProfileOpener();
 
 // A form over a fake toolkit and a recording transport, with its settings file in a fresh
-// folder. `ini` is the file's text; none means no file.
+// folder. `ini` is the file's text; none means no file. The toolkit's report joins the
+// transport's events.
 struct Panel {
     explicit Panel(std::optional<std::string> ini = std::nullopt);
 
@@ -99,7 +109,7 @@ struct Panel {
     RecordingTransport transport;
     VorlaneForm form;
 
-    // Opens the form and forgets the start-up commands.
+    // Opens the form and forgets the start-up commands and events.
     Panel& Opened();
     std::optional<std::string> Ini() const { return dir.Read("Vorlane.ini"); }
 };

@@ -17,11 +17,15 @@ what was sent. Two measures, each against the same lines sent straight to rigctl
 
 import argparse
 import os
+import pathlib
 import socket
 import statistics
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests"))
+from processes import free_port, wait_for_listener  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("bin")
@@ -47,12 +51,6 @@ def lines_for(centre, mode, gain, span=150000):
 def state_for(centre, mode, gain, span=150000):
     return [str(centre), MODES[mode], *GAINS[gain], str(centre - span // 2),
             str(centre + span // 2)]
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 class Rig:
@@ -112,12 +110,8 @@ def main():
     rigctld = subprocess.Popen(["rigctld", "-m", "1", "-T", "127.0.0.1", "-t", str(port)])
     started.append(rigctld)
     try:
-        for _ in range(100):
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                break
-            except OSError:
-                time.sleep(0.05)
+        wait_for_listener(port, lambda: rigctld.poll() is None,
+                          lambda: f"rigctld ended with status {rigctld.returncode}", timeout=5)
         bridge = subprocess.Popen([os.path.join(options.bin, "vorlane-rigctl"), "--quiet",
                                    "--port", str(port)])
         started.append(bridge)

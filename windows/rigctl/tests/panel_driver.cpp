@@ -4,7 +4,6 @@
 //   click Meter40    ->  clicked Meter40   (or "hidden Meter40" for a hidden control)
 //   close            ->  closed STATUS
 // It prints "shown" first, once the panel's window is shown (and "no window" otherwise).
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -40,9 +39,8 @@ int main() {
         }
         std::string name;
         std::cin >> name;
-        const auto* control = std::find_if(vorlane::kControls.begin(), vorlane::kControls.end(),
-                                           [&](const auto& spec) { return spec.name == name; });
-        if (word != "click" || control == vorlane::kControls.end()) {
+        const vorlane::ControlSpec* control = vorlane::FindControl(name);
+        if (word != "click" || control == nullptr) {
             Say("unknown " + word + " " + name);
             continue;
         }
