@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "windows/control_ids.h"
-#include "windows/message_transport.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
 
@@ -52,11 +51,8 @@ BOOL CALLBACK CollectText(HWND window, LPARAM lparam) {
 
 }  // namespace
 
-Receiver::Receiver() : command_message_(CommandMessageId()) {
-    WNDCLASSEXA window_class{};
-    window_class.hInstance = GetModuleHandleA(nullptr);
-    window_class.lpszClassName = "VorlaneTestReceiver";
-    Create(window_class, 0, "receiver under test", WS_OVERLAPPED, 0, 0, 0, 0);
+Receiver::Receiver() {
+    Create(GetModuleHandleA(nullptr), "VorlaneTestReceiver", "receiver under test");
 }
 
 Commands Receiver::Take() {
@@ -71,12 +67,8 @@ std::size_t Receiver::Count() {
     return received_.size();
 }
 
-LRESULT Receiver::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == command_message_) {
-        received_.push_back({static_cast<std::int32_t>(wparam), CommandValue(lparam)});
-        return 0;
-    }
-    return WindowBase::HandleMessage(message, wparam, lparam);
+void Receiver::OnCommand(std::int32_t code, std::int32_t value) {
+    received_.push_back({code, value});
 }
 
 void PumpFor(std::chrono::milliseconds time) {

@@ -12,14 +12,15 @@
 
 #include "panel/layout.h"
 #include "tests/support/support.h"
-#include "windows/window_base.h"
+#include "windows/command_window.h"
 
 namespace vorlane::win32::test {
 
 using vorlane::test::Commands;
 
-// A hidden top-level window registered for the receiver commands; it keeps what arrives.
-class Receiver final : public WindowBase {
+// A hidden top-level window that hears the receiver commands, as a receiver does; it keeps what
+// arrives.
+class Receiver final : public CommandWindow {
   public:
     Receiver();
     // Handles every message waiting for this thread, then hands over the commands received.
@@ -28,9 +29,8 @@ class Receiver final : public WindowBase {
     std::size_t Count();
 
   private:
-    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+    void OnCommand(std::int32_t code, std::int32_t value) override;
 
-    UINT command_message_;
     Commands received_;
 };
 
