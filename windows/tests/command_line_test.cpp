@@ -114,6 +114,9 @@ TEST(CommandLine, TheMonitor) {
               {"--help", 0, true, "usage: vorlane-monitor \\[--count N\\]\n"},
               {"--version", 0, true, "vorlane-monitor 1\\.2\n$"},
               {"--bogus", 2, false, "vorlane-monitor: unknown option '--bogus'\nusage: "},
+              {"--verbose", 2, false,
+               "vorlane-monitor: unknown option '--verbose'\n"
+               "usage: vorlane-monitor \\[--count N\\]\n"},
               {"--timestamps", 2, false, "vorlane-monitor: unknown option '--timestamps'\n"},
               {"--count", 2, false, "vorlane-monitor: '--count' needs a value\nusage: "},
               {"--count=0", 2, false,

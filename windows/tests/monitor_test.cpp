@@ -107,12 +107,5 @@ TEST(Monitor, PrintsThePanelsStartUpCommandsAndEndsAfterItsCount) {
     EXPECT_EQ(panel.Close(), 0u);
 }
 
-TEST(Monitor, RefusesAnUnknownArgument) {
-    Listener monitor("--verbose");
-    EXPECT_EQ(monitor.Line(), "vorlane-monitor: unknown option '--verbose'");
-    EXPECT_EQ(monitor.Line(), "usage: vorlane-monitor [--count N]");
-    EXPECT_EQ(monitor.ExitStatus(), 2u);
-}
-
 }  // namespace
 }  // namespace vorlane::win32::test
