@@ -84,6 +84,60 @@ std::filesystem::path BuildDirectory() {
     return std::filesystem::path(path).parent_path();
 }
 
+bool StartWithPipes(const std::string& program_name, const std::string& arguments,
+                    PROCESS_INFORMATION& process, HANDLE& out_read, HANDLE* err_read) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out_write = nullptr, err_write = nullptr;
+    out_read = nullptr;
+    if (!CreatePipe(&out_read, &out_write, &inherit, 0)) return false;
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    if (err_read) {
+        if (!CreatePipe(err_read, &err_write, &inherit, 0)) {
+            CloseHandle(out_read);
+            CloseHandle(out_write);
+            out_read = nullptr;
+            return false;
+        }
+        SetHandleInformation(*err_read, HANDLE_FLAG_INHERIT, 0);
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out_write;
+    startup.hStdError = err_read ? err_write : out_write;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    const std::string program = (BuildDirectory() / program_name).string();
+    std::string command_line = "\"" + program + "\" " + arguments;
+    const bool started =
+        CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    CloseHandle(out_write);
+    if (err_write) CloseHandle(err_write);
+    if (!started) {
+        CloseHandle(out_read);
+        out_read = nullptr;
+        if (err_read) {
+            CloseHandle(*err_read);
+            *err_read = nullptr;
+        }
+    }
+    return started;
+}
+
+DWORD EndProcess(PROCESS_INFORMATION& process, UINT status_if_ended) {
+    DWORD status = 0;
+    if (!process.hProcess) return status;
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, status_if_ended);
+        WaitForSingleObject(process.hProcess, 10000);
+    }
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    process = PROCESS_INFORMATION{};
+    return status;
+}
+
 PanelProcess::PanelProcess(const std::filesystem::path& folder,
                            const std::filesystem::path& working_directory) {
     const std::filesystem::path program = folder / "vorlane.exe";
@@ -111,15 +165,7 @@ PanelProcess::PanelProcess(const std::filesystem::path& folder,
     WaitForInputIdle(process_.hProcess, 10000);
 }
 
-PanelProcess::~PanelProcess() {
-    if (!process_.hProcess) return;
-    if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
-        TerminateProcess(process_.hProcess, 99);
-        WaitForSingleObject(process_.hProcess, 10000);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-}
+PanelProcess::~PanelProcess() { EndProcess(process_); }
 
 HWND PanelProcess::HiddenWindow() const {
     HWND window = nullptr;
