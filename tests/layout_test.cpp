@@ -101,6 +101,14 @@ TEST(Layout, EveryButtonAndOptionHasAShortcutAndATooltip) {
     }
 }
 
+// Both toolkits take an '&' in a caption for the mark of a shortcut key and hide it; no caption
+// holds one, so each is shown as it is written on both.
+TEST(Layout, NoCaptionHoldsAnAmpersand) {
+    for (const ControlSpec& c : kControls) {
+        EXPECT_EQ(c.caption.find('&'), std::string_view::npos) << c.name;
+    }
+}
+
 TEST(Layout, TwipsToPixels) {
     EXPECT_EQ(TwipsToPixels(1800, 96), 120);
     EXPECT_EQ(TwipsToPixels(8715, 96), 581);

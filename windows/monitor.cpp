@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "core/gnu_options.h"
@@ -18,16 +17,17 @@ namespace {
 
 class MonitorWindow final : public vorlane::win32::CommandWindow {
   public:
-    explicit MonitorWindow(std::optional<long long> count) : remaining_(count) {}
+    // `count` commands before it ends; 0: no limit.
+    explicit MonitorWindow(long long count) : remaining_(count) {}
 
   private:
     void OnCommand(std::int32_t code, std::int32_t value) override {
         std::printf("%s\n", vorlane::DescribeCommand(code, value).c_str());
         std::fflush(stdout);
-        if (remaining_ && --*remaining_ <= 0) PostQuitMessage(0);
+        if (remaining_ != 0 && --remaining_ == 0) PostQuitMessage(0);
     }
 
-    std::optional<long long> remaining_;
+    long long remaining_;  // 0: no limit
 };
 
 }  // namespace
@@ -35,10 +35,8 @@ class MonitorWindow final : public vorlane::win32::CommandWindow {
 int main(int argc, char** argv) {
     vorlane::MonitorOptions options;
     if (const auto status = vorlane::ReadMonitorOptions(argc, argv, false, options)) return *status;
-    std::optional<long long> count;
-    if (options.count > 0) count = options.count;
 
-    MonitorWindow window(count);
+    MonitorWindow window(options.count);
     if (!window.Create(GetModuleHandleA(nullptr), "VorlaneMonitor", "vorlane-monitor")) {
         std::fprintf(stderr, "vorlane-monitor: cannot create its window\n");
         return 1;

@@ -371,7 +371,6 @@ TEST(WindowTest, EveryButtonAndOptionTellsWhatItDoesAndItsKey) {
         const QString tooltip = QString::fromStdString(Tooltip(*help));
         EXPECT_EQ(control->toolTip(), tooltip);
         EXPECT_EQ(control->accessibleDescription(), tooltip);
-        EXPECT_FALSE(spec.caption.find('&') != std::string_view::npos);
     }
     EXPECT_EQ(window.Find(ControlId::Meter40)->toolTip().left(17), "40 metre band (7)");
     EXPECT_EQ(window.Find(ControlId::Up)->accessibleName(), "Frequency window up");

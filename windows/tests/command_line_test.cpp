@@ -36,38 +36,12 @@ std::string Available(HANDLE read) {
 }
 
 Ran Run(const std::string& program_name, const std::string& arguments) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
     Ran ran;
-    if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
-        !CreatePipe(&err_read, &err_write, &inherit, 0)) {
-        return ran;
-    }
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out_write;
-    startup.hStdError = err_write;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    const std::string program = (BuildDirectory() / program_name).string();
-    std::string command_line = "\"" + program + "\" " + arguments;
     PROCESS_INFORMATION process{};
-    const bool started =
-        CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-    CloseHandle(out_write);
-    CloseHandle(err_write);
-    if (started) {
-        if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
-            TerminateProcess(process.hProcess, 98);
-            WaitForSingleObject(process.hProcess, 10000);
-        }
-        GetExitCodeProcess(process.hProcess, &ran.status);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    HANDLE out_read = nullptr, err_read = nullptr;
+    if (!StartWithPipes(program_name, arguments, process, out_read, &err_read)) return ran;
+    WaitForSingleObject(process.hProcess, 30000);
+    ran.status = EndProcess(process, 98);
     // The answers are a few lines: the pipes hold them whole, the program needs no reader.
     ran.out = Available(out_read);
     ran.err = Available(err_read);
@@ -114,6 +88,9 @@ TEST(CommandLine, TheMonitor) {
               {"--help", 0, true, "usage: vorlane-monitor \\[--count N\\]\n"},
               {"--version", 0, true, "vorlane-monitor 1\\.2\n$"},
               {"--bogus", 2, false, "vorlane-monitor: unknown option '--bogus'\nusage: "},
+              {"--verbose", 2, false,
+               "vorlane-monitor: unknown option '--verbose'\n"
+               "usage: vorlane-monitor \\[--count N\\]\n"},
               {"--timestamps", 2, false, "vorlane-monitor: unknown option '--timestamps'\n"},
               {"--count", 2, false, "vorlane-monitor: '--count' needs a value\nusage: "},
               {"--count=0", 2, false,

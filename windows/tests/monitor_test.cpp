@@ -19,31 +19,10 @@ using vorlane::test::TempDir;
 class Listener {
   public:
     explicit Listener(const std::string& arguments) {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE write = nullptr;
-        if (!CreatePipe(&read_, &write, &inherit, 0)) return;
-        SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = write;
-        startup.hStdError = write;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        const std::string program = (BuildDirectory() / "vorlane-monitor.exe").string();
-        std::string command_line = "\"" + program + "\" " + arguments;
-        CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process_);
-        CloseHandle(write);
+        StartWithPipes("vorlane-monitor.exe", arguments, process_, read_);
     }
     ~Listener() {
-        if (process_.hProcess) {
-            if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
-                TerminateProcess(process_.hProcess, 99);
-                WaitForSingleObject(process_.hProcess, 10000);
-            }
-            CloseHandle(process_.hThread);
-            CloseHandle(process_.hProcess);
-        }
+        EndProcess(process_);
         if (read_) CloseHandle(read_);
     }
     Listener(const Listener&) = delete;
@@ -105,13 +84,6 @@ TEST(Monitor, PrintsThePanelsStartUpCommandsAndEndsAfterItsCount) {
                                         "frequency 0x70 14225000", "rfgain 0x90 1"}));
     EXPECT_EQ(monitor.ExitStatus(), 0u);
     EXPECT_EQ(panel.Close(), 0u);
-}
-
-TEST(Monitor, RefusesAnUnknownArgument) {
-    Listener monitor("--verbose");
-    EXPECT_EQ(monitor.Line(), "vorlane-monitor: unknown option '--verbose'");
-    EXPECT_EQ(monitor.Line(), "usage: vorlane-monitor [--count N]");
-    EXPECT_EQ(monitor.ExitStatus(), 2u);
 }
 
 }  // namespace

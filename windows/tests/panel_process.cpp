@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "windows/control_ids.h"
-#include "windows/message_transport.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
 
@@ -52,11 +51,8 @@ BOOL CALLBACK CollectText(HWND window, LPARAM lparam) {
 
 }  // namespace
 
-Receiver::Receiver() : command_message_(CommandMessageId()) {
-    WNDCLASSEXA window_class{};
-    window_class.hInstance = GetModuleHandleA(nullptr);
-    window_class.lpszClassName = "VorlaneTestReceiver";
-    Create(window_class, 0, "receiver under test", WS_OVERLAPPED, 0, 0, 0, 0);
+Receiver::Receiver() {
+    Create(GetModuleHandleA(nullptr), "VorlaneTestReceiver", "receiver under test");
 }
 
 Commands Receiver::Take() {
@@ -71,12 +67,8 @@ std::size_t Receiver::Count() {
     return received_.size();
 }
 
-LRESULT Receiver::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == command_message_) {
-        received_.push_back({static_cast<std::int32_t>(wparam), CommandValue(lparam)});
-        return 0;
-    }
-    return WindowBase::HandleMessage(message, wparam, lparam);
+void Receiver::OnCommand(std::int32_t code, std::int32_t value) {
+    received_.push_back({code, value});
 }
 
 void PumpFor(std::chrono::milliseconds time) {
@@ -90,6 +82,60 @@ std::filesystem::path BuildDirectory() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     return std::filesystem::path(path).parent_path();
+}
+
+bool StartWithPipes(const std::string& program_name, const std::string& arguments,
+                    PROCESS_INFORMATION& process, HANDLE& out_read, HANDLE* err_read) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out_write = nullptr, err_write = nullptr;
+    out_read = nullptr;
+    if (!CreatePipe(&out_read, &out_write, &inherit, 0)) return false;
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    if (err_read) {
+        if (!CreatePipe(err_read, &err_write, &inherit, 0)) {
+            CloseHandle(out_read);
+            CloseHandle(out_write);
+            out_read = nullptr;
+            return false;
+        }
+        SetHandleInformation(*err_read, HANDLE_FLAG_INHERIT, 0);
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out_write;
+    startup.hStdError = err_read ? err_write : out_write;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    const std::string program = (BuildDirectory() / program_name).string();
+    std::string command_line = "\"" + program + "\" " + arguments;
+    const bool started =
+        CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    CloseHandle(out_write);
+    if (err_write) CloseHandle(err_write);
+    if (!started) {
+        CloseHandle(out_read);
+        out_read = nullptr;
+        if (err_read) {
+            CloseHandle(*err_read);
+            *err_read = nullptr;
+        }
+    }
+    return started;
+}
+
+DWORD EndProcess(PROCESS_INFORMATION& process, UINT status_if_ended) {
+    DWORD status = 0;
+    if (!process.hProcess) return status;
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, status_if_ended);
+        WaitForSingleObject(process.hProcess, 10000);
+    }
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    process = PROCESS_INFORMATION{};
+    return status;
 }
 
 PanelProcess::PanelProcess(const std::filesystem::path& folder,
@@ -119,15 +165,7 @@ PanelProcess::PanelProcess(const std::filesystem::path& folder,
     WaitForInputIdle(process_.hProcess, 10000);
 }
 
-PanelProcess::~PanelProcess() {
-    if (!process_.hProcess) return;
-    if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
-        TerminateProcess(process_.hProcess, 99);
-        WaitForSingleObject(process_.hProcess, 10000);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-}
+PanelProcess::~PanelProcess() { EndProcess(process_); }
 
 HWND PanelProcess::HiddenWindow() const {
     HWND window = nullptr;

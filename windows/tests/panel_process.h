@@ -12,14 +12,15 @@
 
 #include "panel/layout.h"
 #include "tests/support/support.h"
-#include "windows/window_base.h"
+#include "windows/command_window.h"
 
 namespace vorlane::win32::test {
 
 using vorlane::test::Commands;
 
-// A hidden top-level window registered for the receiver commands; it keeps what arrives.
-class Receiver final : public WindowBase {
+// A hidden top-level window that hears the receiver commands, as a receiver does; it keeps what
+// arrives.
+class Receiver final : public CommandWindow {
   public:
     Receiver();
     // Handles every message waiting for this thread, then hands over the commands received.
@@ -28,9 +29,8 @@ class Receiver final : public WindowBase {
     std::size_t Count();
 
   private:
-    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+    void OnCommand(std::int32_t code, std::int32_t value) override;
 
-    UINT command_message_;
     Commands received_;
 };
 
@@ -40,6 +40,17 @@ void PumpFor(std::chrono::milliseconds time);
 
 // The directory of this test program, where the build puts vorlane.exe too.
 std::filesystem::path BuildDirectory();
+
+// Starts the program of that name in the build directory with `arguments`, without a console
+// window, its standard output to a pipe and its standard error to another, or to the same one
+// when `err_read` is null, as a shell's redirection gives them. The pipes' read ends are the
+// caller's to close; on failure there are none and it is false.
+bool StartWithPipes(const std::string& program_name, const std::string& arguments,
+                    PROCESS_INFORMATION& process, HANDLE& out_read, HANDLE* err_read = nullptr);
+
+// Ends the process by its handle if it still runs (with `status_if_ended`), waits for its end
+// and closes its handles; its exit status. Nothing for a process never started.
+DWORD EndProcess(PROCESS_INFORMATION& process, UINT status_if_ended = 99);
 
 // A copy of a program in a fresh folder, run from there; ended by its handle at the latest
 // when this object goes.

@@ -522,7 +522,6 @@ TEST(PanelWindow, EveryButtonAndOptionHasItsTooltip) {
         SCOPED_TRACE(std::string(spec.name));
         const ControlHelp* help = HelpFor(spec.id);
         EXPECT_EQ(panel.TooltipText(spec.id), help ? std::optional(Tooltip(*help)) : std::nullopt);
-        EXPECT_EQ(spec.caption.find('&'), std::string_view::npos);
         EXPECT_EQ(panel.Text(spec.id), spec.id == Label1 ? "QZ9X" : std::string(spec.caption));
     }
     EXPECT_EQ(panel.TooltipText(Meter40)->substr(0, 18), "40 metre band (7):");
