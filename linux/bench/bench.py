@@ -15,8 +15,8 @@ alternately the same way. Peak memory: VmHWM of each program once its window is 
 A click: vorlane-bench-xclick presses and releases the mouse over "40M" through XTest, as a real
 mouse does, and listens on the bus itself: from the release leaving the clicker to the fifth
 command arriving, one click at a time, on vorlane, on vorlane-bench-xlib (a bare Xlib window
-sending through libdbus) and on vorlane-bench-qt (one QPushButton sending from clicked), in
-alternating rounds. Throughput: every click at once, the clicks a second at the listener, every
+sending through libdbus) and on vorlane-bench-qt (one QPushButton sending from clicked), their
+windows side by side and clicked in turn. Throughput: every click at once, the clicks a second at the listener, every
 command checked in order, against the bus floor: bursts of five sent straight from a process.
 Beside those, vorlane-bench-click clicks inside the panel's own process with QTest.
 """
@@ -145,23 +145,25 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
-def xclick(bin_dir, env, cwd, args, program=None):
-    """Runs the clicker (or the floor's listener) against `program`, started once it listens."""
+def xclick(bin_dir, env, cwd, args, programs):
+    """Runs the clicker (or the floor's listener) against `programs` (each a command line),
+    started once it listens."""
     clicker = subprocess.Popen([str(bin_dir / "vorlane-bench-xclick")] + args, env=env,
                                stdout=subprocess.PIPE, text=True)
-    target = None
+    targets = []
     try:
         if clicker.stdout.readline().strip() != "listening":
             raise RuntimeError("the clicker did not start")
-        target = subprocess.Popen([str(program[0])] + program[1:], env=env, cwd=cwd,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for program in programs:
+            targets.append(subprocess.Popen([str(program[0])] + program[1:], env=env, cwd=cwd,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         out, _ = clicker.communicate(timeout=600)
         if clicker.returncode != 0:
             raise RuntimeError(f"vorlane-bench-xclick {' '.join(args)} failed")
         return out.split()
     finally:
         end(clicker)
-        if target is not None:
+        for target in targets:
             end(target)
 
 
@@ -202,26 +204,30 @@ def main():
                 memory[name].append(kib)
         end(arrivals.process)  # a second listener would slow the bus for the clicks
 
-        # One click at a time, in rounds that alternate the programs. Each round starts the
-        # program anew, and where the scheduler puts its threads decides much of a click's time:
-        # many short rounds, so that no one placement weighs for long.
-        rounds = args.rounds
+        # One click at a time, the three windows side by side and clicked in turn, so that
+        # whatever else the machine does at a moment falls on all three alike. Each round starts
+        # them anew, and where the scheduler puts a program's threads decides much of its
+        # clicks' time: many short rounds, so that no one placement weighs for long. The order
+        # (and so the place on the screen) turns round by round.
         latency_ms = {name: [] for name in (PANEL, XLIB_PEER, QT_PEER)}
-        for _ in range(rounds):
-            for name in latency_ms:
-                out = xclick(bin_dir, env, work, ["latency", TITLES[name],
-                                                  str(args.clicks // rounds)], [work / name])
-                latency_ms[name].extend(int(value) / 1000 for value in out)
+        for turn in range(args.rounds):
+            names = list(latency_ms)
+            names = names[turn % 3:] + names[:turn % 3]
+            out = xclick(bin_dir, env, work,
+                         ["latency", str(args.clicks // args.rounds)] + [TITLES[n] for n in names],
+                         [[work / n] for n in names])
+            for window, microseconds in zip(out[::2], out[1::2]):
+                latency_ms[names[int(window)]].append(int(microseconds) / 1000)
 
         throughput = {name: [] for name in (PANEL, XLIB_PEER, QT_PEER, "floor")}
         for _ in range(3):
             for name in throughput:
                 if name == "floor":
                     out = xclick(bin_dir, env, work, ["floor", str(args.burst)],
-                                 [work / XLIB_PEER, "--burst", str(args.burst)])
+                                 [[work / XLIB_PEER, "--burst", str(args.burst)]])
                 else:
                     out = xclick(bin_dir, env, work, ["throughput", TITLES[name],
-                                                      str(args.burst)], [work / name])
+                                                      str(args.burst)], [[work / name]])
                 throughput[name].append(float(out[1]))
 
         monitor = subprocess.Popen([str(bin_dir / "vorlane-monitor"), "--timestamps", "--count",

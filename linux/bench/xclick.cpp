@@ -2,16 +2,18 @@
 // Clicks "40M" of a window with real X input (XTest, through the X server, as a mouse does) and
 // listens on the session bus for the commands the click sends.
 //
-//   vorlane-bench-xclick latency TITLE CLICKS
-//       one click at a time: prints, for each, the microseconds from the release leaving this
-//       process to the fifth command at this listener
+//   vorlane-bench-xclick latency CLICKS TITLE...
+//       one click at a time, on each window in turn (moved side by side first, the pointer
+//       moved onto its button before the press): prints, for each click, the window's number
+//       (0 for the first title) and the microseconds from the release leaving this process to
+//       the fifth command at this listener
 //   vorlane-bench-xclick throughput TITLE CLICKS
 //       every click at once: prints the clicks a second at this listener
 //   vorlane-bench-xclick floor BURSTS
 //       no clicks: the bursts of five commands a second that another process sends
 //
 // Each mode first prints "listening", once its match rule is in place; the clicking modes then
-// wait for the window titled TITLE and its five start-up commands. Every burst must be the same
+// wait for each window titled TITLE and for five start-up commands from each. Every burst must be the same
 // five commands in the same order; anything else ends with status 1.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -115,24 +117,54 @@ Window FindWindow(Display* display, Window under, const char* title) {
 
 class Clicker {
   public:
-    explicit Clicker(const char* title) {
+    Clicker() {
         display_ = XOpenDisplay(nullptr);
         if (display_ == nullptr) Fail("no X display");
         int event = 0, error = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) Fail("no XTest");
+    }
+
+    // Finds the window titled `title` and, with `column` above 0, moves it that many window
+    // widths and a margin to the right of where the programs open, so that windows clicked in
+    // turn lie side by side. Returns the target's number for Aim.
+    std::size_t Add(const char* title, int column) {
         Window window = 0;
         for (int tries = 0; window == 0; ++tries) {
             if (tries == 2000) Fail("the window did not appear");
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             window = FindWindow(display_, DefaultRootWindow(display_), title);
         }
+        if (column > 0) {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display_, window, &attributes);
+            XMoveWindow(display_, window,
+                        vorlane::bench::kWindowX + column * (attributes.width + 20),
+                        vorlane::bench::kWindowY);
+            // Until the window is there: its new place, seen through its own coordinates.
+            for (int tries = 0;; ++tries) {
+                if (tries == 2000) Fail("the window did not move");
+                int x = 0, y = 0;
+                Window child = 0;
+                XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x,
+                                      &y, &child);
+                if (x >= vorlane::bench::kWindowX + column * (attributes.width + 20)) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
         const vorlane::bench::Rect forty = vorlane::bench::FortyRect();
-        int x = 0, y = 0;
+        Target target{};
         Window child = 0;
         XTranslateCoordinates(display_, window, DefaultRootWindow(display_),
-                              forty.x + forty.width / 2, forty.y + forty.height / 2, &x, &y,
-                              &child);
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+                              forty.x + forty.width / 2, forty.y + forty.height / 2, &target.x,
+                              &target.y, &child);
+        targets_.push_back(target);
+        return targets_.size() - 1;
+    }
+
+    // The pointer onto the target's "40M".
+    void Aim(std::size_t target) {
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), targets_[target].x,
+                             targets_[target].y, CurrentTime);
         XSync(display_, False);
     }
 
@@ -140,13 +172,21 @@ class Clicker {
     void Release() { Button(False); }
 
   private:
+    struct Target {
+        int x, y;
+    };
+
     void Button(Bool down) {
         XTestFakeButtonEvent(display_, 1, down, CurrentTime);
         XFlush(display_);
     }
 
     Display* display_;
+    std::vector<Target> targets_;
 };
+
+constexpr const char* kUsage =
+    "usage: latency CLICKS TITLE... | throughput TITLE CLICKS | floor BURSTS";
 
 void Pause(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -155,7 +195,7 @@ void Pause(int milliseconds) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc < 3) Fail("usage: latency TITLE CLICKS | throughput TITLE CLICKS | floor BURSTS");
+    if (argc < 3) Fail(kUsage);
     const std::string mode = argv[1];
     Listener listener;
     long long last = 0;
@@ -172,25 +212,37 @@ int main(int argc, char* argv[]) {
                     static_cast<double>(bursts - 1) * 1e6 / static_cast<double>(last - first));
         return 0;
     }
-    if (argc != 4) Fail("usage: latency TITLE CLICKS | throughput TITLE CLICKS | floor BURSTS");
-    const std::size_t clicks = std::strtoul(argv[3], nullptr, 10);
-    Clicker clicker(argv[2]);
-    listener.Take(5, 20000, last);  // the start-up commands
-    Pause(300);                     // as a user would: the window has settled
+    const bool latency = mode == "latency";
+    if (!(latency ? argc >= 4 : mode == "throughput" && argc == 4)) Fail(kUsage);
+    const std::size_t clicks = std::strtoul(argv[latency ? 2 : 3], nullptr, 10);
+    Clicker clicker;
+    std::size_t windows = 0;
+    for (int i = latency ? 3 : 2; i < (latency ? argc : 3); ++i) {
+        clicker.Add(argv[i], static_cast<int>(windows++));
+    }
+    listener.Take(5 * windows, 20000, last);  // the start-up commands
+    Pause(300);                               // as a user would: the windows have settled
 
     if (mode == "latency") {
         for (std::size_t i = 0; i < clicks; ++i) {
-            clicker.Press();
-            Pause(2);
-            const long long released = Microseconds();
-            clicker.Release();
-            if (!SameBurst(listener.Take(5, 2000, last), 0)) Fail("a click sent something else");
-            std::printf("%lld\n", last - released);
-            Pause(3);
+            for (std::size_t target = 0; target < windows; ++target) {
+                clicker.Aim(target);
+                Pause(3);
+                clicker.Press();
+                Pause(2);
+                const long long released = Microseconds();
+                clicker.Release();
+                if (!SameBurst(listener.Take(5, 2000, last), 0)) {
+                    Fail("a click sent something else");
+                }
+                std::printf("%zu %lld\n", target, last - released);
+                Pause(3);
+            }
         }
     } else if (mode == "throughput") {
         // Clicked from a thread of their own, so that the listener counts from the first burst's
         // arrival, not from the end of the clicking.
+        clicker.Aim(0);
         std::thread clicking([&clicker, clicks] {
             for (std::size_t i = 0; i < clicks; ++i) {
                 clicker.Press();
@@ -206,8 +258,6 @@ int main(int argc, char* argv[]) {
         clicking.join();
         std::printf("rate %.0f\n",
                     static_cast<double>(clicks - 1) * 1e6 / static_cast<double>(last - first));
-    } else {
-        Fail("unknown mode");
     }
     return 0;
 }
