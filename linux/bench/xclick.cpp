@@ -40,8 +40,8 @@ long long Microseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-[[noreturn]] void Fail(const char* why) {
-    std::fprintf(stderr, "vorlane-bench-xclick: %s\n", why);
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "vorlane-bench-xclick: %s\n", why.c_str());
     std::exit(1);
 }
 
@@ -50,14 +50,15 @@ class Listener {
     Listener() {
         std::string why;
         bus_ = vorlane::ListenForCommands(why);
-        if (bus_ == nullptr) Fail(why.c_str());
+        if (bus_ == nullptr) Fail(why);
         std::printf("listening\n");
         std::fflush(stdout);
     }
 
-    // The next `count` commands, or a failure after `timeout_ms` without one. `last` is when
-    // the last of them arrived.
-    std::vector<Command> Take(std::size_t count, int timeout_ms, long long& last) {
+    // The next `count` commands, or a failure, said with `what`, after `timeout_ms` without
+    // one. `last` is when the last of them arrived.
+    std::vector<Command> Take(std::size_t count, int timeout_ms, long long& last,
+                              const std::string& what = "a command did not come") {
         std::vector<Command> got;
         got.reserve(count);
         while (got.size() < count) {
@@ -68,7 +69,7 @@ class Listener {
                     arrived_ = Microseconds();
                     return true;
                 });
-                if (pending_.empty()) Fail("a command did not come");
+                if (pending_.empty()) Fail(what);
             }
             got.push_back(pending_.front());
             pending_.pop_front();
@@ -124,41 +125,42 @@ class Clicker {
         if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) Fail("no XTest");
     }
 
-    // Finds the window titled `title` and, with `column` above 0, moves it that many window
-    // widths and a margin to the right of where the programs open, so that windows clicked in
-    // turn lie side by side. Returns the target's number for Aim.
-    std::size_t Add(const char* title, int column) {
+    // Waits for the window titled `title`.
+    void Add(const char* title) {
         Window window = 0;
         for (int tries = 0; window == 0; ++tries) {
             if (tries == 2000) Fail("the window did not appear");
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             window = FindWindow(display_, DefaultRootWindow(display_), title);
         }
-        if (column > 0) {
+        targets_.push_back({window, 0, 0});
+    }
+
+    // Moves the windows side by side in the order they were added, the first where the
+    // programs open, each next one a window's width and a margin to the right. Done once they
+    // have settled: the panel moves itself to where it last closed once it is shown.
+    void Arrange() {
+        int left = vorlane::bench::kWindowX;
+        for (Target& target : targets_) {
             XWindowAttributes attributes{};
-            XGetWindowAttributes(display_, window, &attributes);
-            XMoveWindow(display_, window,
-                        vorlane::bench::kWindowX + column * (attributes.width + 20),
-                        vorlane::bench::kWindowY);
-            // Until the window is there: its new place, seen through its own coordinates.
-            for (int tries = 0;; ++tries) {
-                if (tries == 2000) Fail("the window did not move");
+            XGetWindowAttributes(display_, target.window, &attributes);
+            XMoveWindow(display_, target.window, left, vorlane::bench::kWindowY);
+            for (int tries = 0;; ++tries) {  // until the window stands there
+                if (tries == 2000) Fail("a window did not move");
                 int x = 0, y = 0;
                 Window child = 0;
-                XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x,
-                                      &y, &child);
-                if (x >= vorlane::bench::kWindowX + column * (attributes.width + 20)) break;
+                XTranslateCoordinates(display_, target.window, DefaultRootWindow(display_), 0,
+                                      0, &x, &y, &child);
+                if (x == left && y == vorlane::bench::kWindowY) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            const vorlane::bench::Rect forty = vorlane::bench::FortyRect();
+            Window child = 0;
+            XTranslateCoordinates(display_, target.window, DefaultRootWindow(display_),
+                                  forty.x + forty.width / 2, forty.y + forty.height / 2,
+                                  &target.x, &target.y, &child);
+            left += attributes.width + 20;
         }
-        const vorlane::bench::Rect forty = vorlane::bench::FortyRect();
-        Target target{};
-        Window child = 0;
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_),
-                              forty.x + forty.width / 2, forty.y + forty.height / 2, &target.x,
-                              &target.y, &child);
-        targets_.push_back(target);
-        return targets_.size() - 1;
     }
 
     // The pointer onto the target's "40M".
@@ -173,7 +175,8 @@ class Clicker {
 
   private:
     struct Target {
-        int x, y;
+        Window window;
+        int x, y;  // the middle of its "40M", on the screen
     };
 
     void Button(Bool down) {
@@ -218,10 +221,12 @@ int main(int argc, char* argv[]) {
     Clicker clicker;
     std::size_t windows = 0;
     for (int i = latency ? 3 : 2; i < (latency ? argc : 3); ++i) {
-        clicker.Add(argv[i], static_cast<int>(windows++));
+        clicker.Add(argv[i]);
+        ++windows;
     }
     listener.Take(5 * windows, 20000, last);  // the start-up commands
     Pause(300);                               // as a user would: the windows have settled
+    clicker.Arrange();
 
     if (mode == "latency") {
         for (std::size_t i = 0; i < clicks; ++i) {
@@ -232,8 +237,9 @@ int main(int argc, char* argv[]) {
                 Pause(2);
                 const long long released = Microseconds();
                 clicker.Release();
-                if (!SameBurst(listener.Take(5, 2000, last), 0)) {
-                    Fail("a click sent something else");
+                const std::string on = std::string(" on \"") + argv[3 + target] + '"';
+                if (!SameBurst(listener.Take(5, 2000, last, "a click" + on + " sent nothing"), 0)) {
+                    Fail("a click" + on + " sent something else");
                 }
                 std::printf("%zu %lld\n", target, last - released);
                 Pause(3);
