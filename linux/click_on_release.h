@@ -13,7 +13,8 @@
 // through Qt's own path; either way clicked comes once.
 //
 // On X the release comes earlier, from ReleaseOnArrival, as the X server's event arrives; the
-// release Qt delivers afterwards finds the button up and does nothing.
+// release Qt delivers afterwards finds the button up and does nothing, and the window paints a
+// millisecond after the click.
 #pragma once
 
 #include <QAbstractButton>

@@ -123,10 +123,44 @@ bool ReleaseOnArrival::nativeEventFilter(const QByteArray& type, void* message, 
     if (first && handle != nullptr && handle->winId() == input.window && button->isDown() &&
         QThread::currentThread()->loopLevel() == 1 && QApplication::activePopupWidget() == nullptr &&
         QApplication::activeModalWidget() == nullptr) {
+        paint_later_.Hold(window);
         taker->ReleasedOnArrival(button->mapFrom(window, input.at / handle->devicePixelRatio()));
     }
     EndSharing();  // the click's commands have left, or Qt is to deliver the release
     return false;  // Qt delivers its own release as well, to a button that is up by then
+}
+
+ReleaseOnArrival::PaintLater::PaintLater() {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(1);
+    timer_.callOnTimeout(this, [this] { Paint(); });
+}
+
+void ReleaseOnArrival::PaintLater::Hold(QWidget* window) {
+    if (window_ != window) {
+        if (window_ != nullptr) window_->removeEventFilter(this);
+        window_ = window;
+        window_->installEventFilter(this);
+    }
+    if (!timer_.isActive()) timer_.start();
+}
+
+// Qt paints a window when its UpdateRequest comes; while the paint is held the request is kept
+// back, and the dirty parts wait in Qt's repaint manager.
+bool ReleaseOnArrival::PaintLater::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_ || event->type() != QEvent::UpdateRequest || !timer_.isActive()) {
+        return false;
+    }
+    held_ = true;
+    return true;
+}
+
+void ReleaseOnArrival::PaintLater::Paint() {
+    if (std::exchange(held_, false) && window_ != nullptr) {
+        QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest),
+                                    Qt::LowEventPriority);
+    }
 }
 
 }  // namespace vorlane

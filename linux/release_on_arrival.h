@@ -17,9 +17,15 @@
 // While the press is held, Qt's reader thread and the GUI thread share a CPU (CpuSharing), so
 // that the hand-over of the release wakes no idle CPU; they get their CPUs back at any left
 // release, or a second after the press should none come.
+//
+// After a click taken this way the window paints a millisecond later (PaintLater), not at once:
+// the bus daemon and the receiver, woken by the click's commands, are then not kept waiting
+// behind the paint for a CPU. A paint that late is not to be seen: a screen shows a frame every
+// 7 to 17 ms.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QEvent>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -29,6 +35,7 @@
 
 class QAbstractButton;
 class QMouseEvent;
+class QWidget;
 
 namespace vorlane {
 
@@ -58,6 +65,20 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
   private:
+    // Holds a window's paint for a millisecond.
+    class PaintLater final : public QObject {
+      public:
+        PaintLater();
+        void Hold(QWidget* window);
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+      private:
+        void Paint();
+        QPointer<QWidget> window_;
+        bool held_ = false;
+        QTimer timer_;
+    };
+
     void EndSharing();
 
     QObject connections_;  // ends the watch on the event loop with this object
@@ -67,6 +88,7 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
     bool installed_ = false;
     CpuSharing cpu_sharing_;  // while a button holds the press
     QTimer sharing_bound_;    // ends it should a release never come (a mouse unplugged, say)
+    PaintLater paint_later_;
 };
 
 }  // namespace vorlane

@@ -14,6 +14,7 @@ picks a free display number itself (-displayfd).
 """
 
 import contextlib
+import ctypes
 import os
 import pathlib
 import re
@@ -43,6 +44,38 @@ STARTUP = ["centre 0x50 14225000", "span 0x60 150000", "mode 0x80 3", "frequency
 def middle(control):
     left, top, width, height = control
     return pixels(left + width // 2), pixels(top + height // 2)
+
+
+class Screen:
+    """What the X server shows of a window, read through libX11 (XGetImage)."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XGetImage.restype = ctypes.c_void_p
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(display.encode())
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+    def pixels(self, window, control):
+        """The bytes of the control's rectangle, as the window shows it now."""
+        left, top, width, height = (pixels(value) for value in control)
+        z_pixmap, all_planes = 2, (1 << 64) - 1
+        image = self.x11.XGetImage(self.display, window, left, top, width, height, all_planes,
+                                   z_pixmap)
+        # XImage: width, height, xoffset, format, then the data; bytes_per_line at byte 44.
+        data = ctypes.c_void_p.from_address(image + 16).value
+        bytes_per_line = ctypes.c_int.from_address(image + 44).value
+        shown = ctypes.string_at(data, bytes_per_line * height)
+        self.x11.XFree(data)
+        self.x11.XFree(image)
+        return shown
 
 
 class EndToEnd(PanelCase):
@@ -218,6 +251,37 @@ class EndToEnd(PanelCase):
                 time.sleep(0.2)
                 self.assertTrue(monitor.lines.empty(), "a gesture clicked twice or late")
                 monitor.end()
+
+    def test_a_button_is_drawn_down_while_held_and_up_after_its_click(self):
+        """The window paints the released button a moment after its commands: it shows the
+        button down while the mouse holds it and up again after the click, as before the
+        press."""
+        monitor = self.monitor()
+        panel = self.vorlane()
+        window = self.find_window(panel)
+        self.assertEqual(monitor.next_lines(5), STARTUP)
+        screen = Screen(self.display)
+        self.addCleanup(screen.close)
+
+        def shown_once(differs_from, equal):
+            deadline = time.monotonic() + TIMEOUT
+            while time.monotonic() < deadline:
+                now = screen.pixels(window, METER40)
+                if (now == differs_from) == equal:
+                    return now
+                time.sleep(0.01)
+            self.fail("the button was not painted " + ("up" if equal else "down"))
+
+        x, y = middle(METER40)
+        xdotool = lambda *args: subprocess.run(["xdotool", *args], env=self.env, check=True)
+        xdotool("mousemove", "--window", str(window), str(x), str(y), "sleep", "0.3")
+        up = screen.pixels(window, METER40)  # under the pointer, before any press
+        for _ in range(3):
+            xdotool("mousedown", "1")
+            shown_once(up, equal=False)
+            xdotool("mouseup", "1")
+            self.assertEqual(monitor.next_lines(5), FORTY)
+            shown_once(up, equal=True)
 
     def test_a_held_button_keeps_the_x_reader_and_the_window_thread_on_one_cpu(self):
         """While the left button is held on a button, Qt's X reader thread and the panel's own
