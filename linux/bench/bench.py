@@ -172,9 +172,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bin_dir", type=pathlib.Path)
     parser.add_argument("--starts", type=int, default=20)
-    parser.add_argument("--clicks", type=int, default=1000)
+    parser.add_argument("--clicks", type=int, default=2000)
     parser.add_argument("--burst", type=int, default=5000)
-    parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--rounds", type=int, default=20)
     args = parser.parse_args()
     bin_dir = args.bin_dir.resolve()
 
