@@ -138,7 +138,8 @@ class Clicker {
 
     // Moves the windows side by side in the order they were added, the first where the
     // programs open, each next one a window's width and a margin to the right. Done once they
-    // have settled: the panel moves itself to where it last closed once it is shown.
+    // have settled, so that nothing of a program's own start moves a window afterwards (the
+    // panel opens where it last closed).
     void Arrange() {
         int left = vorlane::bench::kWindowX;
         for (Target& target : targets_) {
