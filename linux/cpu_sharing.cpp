@@ -64,8 +64,8 @@ void CpuSharing::Begin() {
     if (last < 0 || last >= CPU_SETSIZE) return;
     const auto cpu = static_cast<std::size_t>(last);
     if (sched_getaffinity(reader_, sizeof reader_cpus_, &reader_cpus_) != 0 ||
-        sched_getaffinity(0, sizeof gui_cpus_, &gui_cpus_) != 0 ||
-        !CPU_ISSET(cpu, &reader_cpus_) || !CPU_ISSET(cpu, &gui_cpus_)) {
+        sched_getaffinity(0, sizeof gui_cpus_, &gui_cpus_) != 0 || !CPU_ISSET(cpu, &reader_cpus_) ||
+        !CPU_ISSET(cpu, &gui_cpus_)) {
         return;
     }
     cpu_set_t one;

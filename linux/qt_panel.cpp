@@ -136,7 +136,8 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
     QWidget* parent = spec.container ? Control(*spec.container) : this;
     const QString caption = ToQString(spec.caption);
     switch (spec.kind) {
-        case ControlKind::CommandButton: return new ClickOnRelease<QPushButton>(caption, release_on_arrival_, parent);
+        case ControlKind::CommandButton:
+            return new ClickOnRelease<QPushButton>(caption, release_on_arrival_, parent);
         case ControlKind::OptionButton: {
             auto* option = new ClickOnRelease<QRadioButton>(caption, release_on_arrival_, parent);
             groups_[static_cast<std::size_t>(*spec.container)]->addButton(option);

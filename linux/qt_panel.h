@@ -7,7 +7,8 @@
 // release arrives: linux/release_on_arrival.h), and the window's closing to VorlaneForm::Close,
 // once, however the panel ends: the user's close, a signal, the session manager's logout
 // or the application quitting. Each button and option has its shortcut key, working wherever
-// the focus is in the window, and its tooltip, also its accessible description. Implements FormToolkit, the only way the form reaches it.
+// the focus is in the window, and its tooltip, also its accessible description. Implements
+// FormToolkit, the only way the form reaches it.
 // Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
 #pragma once
 
@@ -89,7 +90,6 @@ class QtPanel final : public QWidget, public FormToolkit {
 
 // The settings file in `directory`, read and written by the profile engine.
 std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string_view file_name);
-
 
 // The font the panel's captions fit in: the layout was drawn for a small 8-point interface font.
 QFont PanelFont();

@@ -60,9 +60,9 @@ XInput Read(const xcb_generic_event_t& event, int input_extension) {
     // made it and then from the master pointer it moved, and takes the master's; a release is
     // taken from whichever comes first, the rest of the slave's are not Qt's input.
     const auto& device = reinterpret_cast<const xcb_input_button_release_event_t&>(event);
-    const bool left_release =
-        generic.event_type == XCB_INPUT_BUTTON_RELEASE && device.detail == kLeftButton &&
-        (device.flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED) == 0;
+    const bool left_release = generic.event_type == XCB_INPUT_BUTTON_RELEASE &&
+                              device.detail == kLeftButton &&
+                              (device.flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED) == 0;
     if (device.deviceid == device.sourceid && !left_release) return {};
     return {true, left_release, device.event,
             QPointF(device.event_x / 65536.0, device.event_y / 65536.0)};  // 16.16 fixed point
@@ -121,7 +121,8 @@ bool ReleaseOnArrival::nativeEventFilter(const QByteArray& type, void* message, 
     QWidget* window = taker != nullptr ? button->window() : nullptr;
     const QWindow* handle = window != nullptr ? window->windowHandle() : nullptr;
     if (first && handle != nullptr && handle->winId() == input.window && button->isDown() &&
-        QThread::currentThread()->loopLevel() == 1 && QApplication::activePopupWidget() == nullptr &&
+        QThread::currentThread()->loopLevel() == 1 &&
+        QApplication::activePopupWidget() == nullptr &&
         QApplication::activeModalWidget() == nullptr) {
         paint_later_.Hold(window);
         taker->ReleasedOnArrival(button->mapFrom(window, input.at / handle->devicePixelRatio()));

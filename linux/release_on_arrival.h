@@ -81,7 +81,7 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
 
     void EndSharing();
 
-    QObject connections_;  // ends the watch on the event loop with this object
+    QObject connections_;                // ends the watch on the event loop with this object
     QPointer<QAbstractButton> holding_;  // the button down under the left press, if any
     bool input_since_wait_ = false;
     int input_extension_ = -1;  // the X input extension's major opcode, or -1 without it

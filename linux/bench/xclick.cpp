@@ -13,8 +13,8 @@
 //       no clicks: the bursts of five commands a second that another process sends
 //
 // Each mode first prints "listening", once its match rule is in place; the clicking modes then
-// wait for each window titled TITLE and for five start-up commands from each. Every burst must be the same
-// five commands in the same order; anything else ends with status 1.
+// wait for each window titled TITLE and for five start-up commands from each. Every burst must be
+// the same five commands in the same order; anything else ends with status 1.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -150,16 +150,16 @@ class Clicker {
                 if (tries == 2000) Fail("a window did not move");
                 int x = 0, y = 0;
                 Window child = 0;
-                XTranslateCoordinates(display_, target.window, DefaultRootWindow(display_), 0,
-                                      0, &x, &y, &child);
+                XTranslateCoordinates(display_, target.window, DefaultRootWindow(display_), 0, 0,
+                                      &x, &y, &child);
                 if (x == left && y == vorlane::bench::kWindowY) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             const vorlane::bench::Rect forty = vorlane::bench::FortyRect();
             Window child = 0;
             XTranslateCoordinates(display_, target.window, DefaultRootWindow(display_),
-                                  forty.x + forty.width / 2, forty.y + forty.height / 2,
-                                  &target.x, &target.y, &child);
+                                  forty.x + forty.width / 2, forty.y + forty.height / 2, &target.x,
+                                  &target.y, &child);
             left += attributes.width + 20;
         }
     }

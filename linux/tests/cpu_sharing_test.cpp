@@ -62,11 +62,12 @@ pid_t ThisThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 // A thread with the reader's name that runs until it is told to stop.
 class Reader {
   public:
-    Reader() : thread_([this] {
-          pthread_setname_np(pthread_self(), "QXcbEventQueue");
-          id_ = ThisThread();
-          while (!stop_) std::this_thread::yield();
-      }) {
+    Reader()
+        : thread_([this] {
+              pthread_setname_np(pthread_self(), "QXcbEventQueue");
+              id_ = ThisThread();
+              while (!stop_) std::this_thread::yield();
+          }) {
         while (id_ == 0) std::this_thread::yield();
     }
     ~Reader() {
