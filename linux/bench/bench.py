@@ -34,7 +34,7 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests"))
-from processes import end, panel_env, start_xvfb  # noqa: E402
+from processes import end, open_display, panel_env, start_xvfb  # noqa: E402
 
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
@@ -51,9 +51,7 @@ class X11:
     """Just enough of libX11 to wait for a window to be mapped."""
 
     def __init__(self, display):
-        self.lib = ctypes.CDLL("libX11.so.6")
-        self.lib.XOpenDisplay.restype = ctypes.c_void_p
-        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib, self.dpy = open_display(display)
         self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
         self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
         self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
@@ -61,7 +59,6 @@ class X11:
         self.lib.XPending.argtypes = [ctypes.c_void_p]
         self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         self.lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        self.dpy = self.lib.XOpenDisplay(display.encode())
         root = self.lib.XDefaultRootWindow(self.dpy)
         self.lib.XSelectInput(self.dpy, root, SUBSTRUCTURE_NOTIFY_MASK)
         self.lib.XSync(self.dpy, 0)

@@ -219,26 +219,25 @@ int main(int argc, char* argv[]) {
     const bool latency = mode == "latency";
     if (!(latency ? argc >= 4 : mode == "throughput" && argc == 4)) Fail(kUsage);
     const std::size_t clicks = std::strtoul(argv[latency ? 2 : 3], nullptr, 10);
+    const std::vector<std::string> titles = latency
+                                                ? std::vector<std::string>(argv + 3, argv + argc)
+                                                : std::vector<std::string>{argv[2]};
     Clicker clicker;
-    std::size_t windows = 0;
-    for (int i = latency ? 3 : 2; i < (latency ? argc : 3); ++i) {
-        clicker.Add(argv[i]);
-        ++windows;
-    }
-    listener.Take(5 * windows, 20000, last);  // the start-up commands
-    Pause(300);                               // as a user would: the windows have settled
+    for (const std::string& title : titles) clicker.Add(title.c_str());
+    listener.Take(5 * titles.size(), 20000, last);  // the start-up commands
+    Pause(300);                                     // as a user would: the windows have settled
     clicker.Arrange();
 
     if (mode == "latency") {
         for (std::size_t i = 0; i < clicks; ++i) {
-            for (std::size_t target = 0; target < windows; ++target) {
+            for (std::size_t target = 0; target < titles.size(); ++target) {
                 clicker.Aim(target);
                 Pause(3);
                 clicker.Press();
                 Pause(2);
                 const long long released = Microseconds();
                 clicker.Release();
-                const std::string on = std::string(" on \"") + argv[3 + target] + '"';
+                const std::string on = " on \"" + titles[target] + '"';
                 if (!SameBurst(listener.Take(5, 2000, last, "a click" + on + " sent nothing"), 0)) {
                     Fail("a click" + on + " sent something else");
                 }

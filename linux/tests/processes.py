@@ -184,16 +184,26 @@ def find_window(popen, env, title="^Vorlanes$", timeout=TIMEOUT):
     raise AssertionError("no window titled " + title)
 
 
-def close_window(display, window):
-    """Asks the window to close, as a window manager's close button does."""
+def open_display(display):
+    """libX11 through ctypes and a connection to `display`, for the caller to close with
+    XCloseDisplay; what else the caller calls it declares itself."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    assert connection, "cannot open " + display
+    return x11, connection
+
+
+def close_window(display, window):
+    """Asks the window to close, as a window manager's close button does."""
+    x11, dpy = open_display(display)
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
     class ClientMessage(ctypes.Structure):
         _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
@@ -204,8 +214,6 @@ def close_window(display, window):
     class Event(ctypes.Union):
         _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 
-    dpy = x11.XOpenDisplay(display.encode())
-    assert dpy, "cannot open " + display
     event = Event()
     event.xclient.type = 33  # ClientMessage
     event.xclient.window = window
