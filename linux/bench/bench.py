@@ -16,8 +16,9 @@ A click: vorlane-bench-xclick presses and releases the mouse over "40M" through 
 mouse does, and listens on the bus itself: from the release leaving the clicker to the fifth
 command arriving, one click at a time, on vorlane, on vorlane-bench-xlib (a bare Xlib window
 sending through libdbus) and on vorlane-bench-qt (one QPushButton sending from clicked), each Qt
-program's window beside the Xlib peer's and the two clicked in turn. Throughput: every click at once, the clicks a second at the listener, every
-command checked in order, against the bus floor: bursts of five sent straight from a process.
+program's window beside the Xlib peer's and the two clicked in turn. Throughput: every click at
+once, the clicks a second at the listener, every command checked in order, against the bus
+floor: bursts of five sent straight from a process.
 Beside those, vorlane-bench-click clicks inside the panel's own process with QTest.
 """
 
