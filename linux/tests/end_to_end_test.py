@@ -17,6 +17,7 @@ import contextlib
 import ctypes
 import os
 import pathlib
+import queue
 import re
 import signal
 import subprocess
@@ -406,12 +407,17 @@ class EndToEnd(PanelCase):
             self.assertIn("keeping the latest 1024 and dropping older ones", lines[0])
             # Unbounded, 1000 more clicks hold more than 2 MB; bounded, next to nothing more.
             self.assertLess(grown, 1024, "kiB grown while the bus took nothing")
-        # The bus answers again: the kept commands arrive, the oldest first, ending on the last click.
+        # The bus answers again: the panel says so once it has written what it kept, and the kept
+        # commands arrive, the oldest first, ending on the last click.
+        deadline = time.monotonic() + TIMEOUT
+        while not any("again" in line for line in panel.stderr):
+            self.assertLess(time.monotonic(), deadline, "the panel never wrote what it kept")
+            time.sleep(0.05)
         arrived = []
-        while not arrived or arrived[-5:] != FORTY or not any("again" in line for line in panel.stderr):
-            more = monitor.next_lines(5)
-            self.assertTrue(more, "the kept commands did not arrive")
-            arrived += more
+        with contextlib.suppress(queue.Empty):
+            while True:  # until the monitor has had nothing for half a second
+                arrived.append(monitor.lines.get(timeout=0.5))
+        self.assertEqual(arrived[-5:], FORTY)
         self.assertLess(len(arrived), 1400 * 5, "nothing was dropped")
         self.assertTrue(all(line in FORTY for line in arrived), arrived[:10])
         lines = self.panel_lines(panel)
