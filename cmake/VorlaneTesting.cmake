@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# GoogleTest: the machine's for a native build; built from Debian's googletest sources for a
-# cross build, so the same tests run under Wine.
+# The tests' GoogleTest, found once for every folder's tests: the machine's for a native build;
+# built from Debian's googletest sources for a cross build, so the same tests run under Wine.
 if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -12,9 +12,8 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-add_subdirectory(support)
-
-# vorlane_test(NAME SOURCES...): one test program, run by CTest as one test.
+# vorlane_test(NAME SOURCES...): one test program over the test support and GoogleTest's main,
+# run by CTest as one test.
 function(vorlane_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE vorlane::test_support GTest::gtest_main)
@@ -24,7 +23,3 @@ function(vorlane_test name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session)
   endif()
 endfunction()
-
-vorlane_test(core_tests commands_test.cpp profile_test.cpp settings_test.cpp)
-vorlane_test(tuning_tests stepping_test.cpp modes_test.cpp bands_test.cpp)
-vorlane_test(panel_tests form_test.cpp layout_test.cpp placement_test.cpp)

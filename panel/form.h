@@ -19,7 +19,7 @@
 
 #include "core/commands.h"
 #include "core/profile.h"
-#include "core/startup.h"
+#include "panel/startup.h"
 #include "core/tuning_state.h"
 #include "panel/layout.h"
 #include "panel/toolkit.h"

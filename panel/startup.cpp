@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/startup.h"
+#include "panel/startup.h"
 
-#include "core/band_plan.h"
+#include "tuning/band_plan.h"
 
 namespace vorlane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/band_plan.h"
+#include "tuning/band_plan.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/band_plan.h"
+#include "tuning/band_plan.h"
 #include "tuning/controls.h"
 
 namespace vorlane {

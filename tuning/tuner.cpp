@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "core/band_plan.h"
+#include "tuning/band_plan.h"
 #include "core/run_time_error.h"
 #include "tuning/mode_presets.h"
 
