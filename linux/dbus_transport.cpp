@@ -168,16 +168,20 @@ void DBusTransport::SendNow(DBusMessage* message) {
     NoteProgress();
 }
 
-// Writes what the socket takes now, without waiting. Messages to the panel (the bus's
-// greeting, anyone's calls) are read and dropped, unless the panel's service dispatches them.
+// Writes what the socket takes now, without waiting, up to kWriteAtOnce bytes: a long backlog
+// is written a part at a time between clicks. Messages to the panel (the bus's greeting,
+// anyone's calls) are read and dropped, unless the panel's service dispatches them.
 void DBusTransport::Write() {
+    constexpr long kWriteAtOnce = 64 * 1024;
+    const long start = dbus_connection_get_outgoing_size(bus_);
     while (dbus_connection_has_messages_to_send(bus_)) {
         const long before = dbus_connection_get_outgoing_size(bus_);
         if (!dbus_connection_read_write(bus_, 0)) {
             Gone();
             return;
         }
-        if (dbus_connection_get_outgoing_size(bus_) >= before) break;  // the socket is full
+        const long after = dbus_connection_get_outgoing_size(bus_);
+        if (after >= before || start - after >= kWriteAtOnce) break;  // full, or enough for now
     }
     while (!incoming_dispatched_) {
         DBusMessage* incoming = dbus_connection_pop_message(bus_);
