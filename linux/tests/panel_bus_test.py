@@ -248,8 +248,22 @@ class PanelBus(PanelCase):
              "org.freedesktop.DBus.Error.UnknownInterface"),
             ((INTERFACE + ".Release", "40M"), "org.freedesktop.DBus.Error.UnknownMethod"),
         ]
+        # Each method takes exactly its arguments: one more or one less is refused, not ignored.
+        invalid = "org.freedesktop.DBus.Error.InvalidArgs"
+        properties = "org.freedesktop.DBus.Properties."
+        calls += [((method, *args), invalid) for method, *args in [
+            (INTERFACE + ".Press", "40M", "10M"),
+            (INTERFACE + ".Press",),
+            (properties + "Get", INTERFACE, "Band", "Mode"),
+            (properties + "Get", INTERFACE),
+            (properties + "GetAll", INTERFACE, "Band"),
+            (properties + "GetAll",),
+            (properties + "Set", INTERFACE, "Band"),
+            (properties + "Set", INTERFACE, "Band", "<int32 40>", "<int32 40>"),
+            ("org.freedesktop.DBus.Introspectable.Introspect", "all"),
+        ]]
         for call, error in calls:
-            with self.subTest(call=call[0]):
+            with self.subTest(call=call):
                 self.assertEqual(error_name(gdbus_call(*call)), error)
         time.sleep(0.2)
         self.assertTrue(commands.lines.empty(), "a refused call sent a command")
