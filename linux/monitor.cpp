@@ -18,7 +18,7 @@
 #include <string>
 
 #include "core/commands.h"
-#include "core/gnu_options.h"
+#include "cli/gnu_options.h"
 #include "linux/receiver_bus.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/gnu_options.h"
+#include "cli/gnu_options.h"
 #include "panel/layout.h"
 #include "windows/win32.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/gnu_options.h"
+#include "cli/gnu_options.h"
 
 #include <getopt.h>
 
