@@ -3,98 +3,85 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
 
-namespace vorlane {
+namespace vorlane::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
-
-enum Option : int { kHelp = 'h', kCount = 256, kTimestamps, kVersion };
-
-void PrintUsage(std::FILE* stream, bool with_timestamps) {
-    std::fprintf(stream, "usage: vorlane-monitor [--count N]%s\n",
-                 with_timestamps ? " [--timestamps]" : "");
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '\'');
+    quoted.append(text).push_back('\'');
+    return quoted;
 }
 
-int Mistake(bool with_timestamps, const std::string& problem) {
-    std::fprintf(stderr, "vorlane-monitor: %s\n", problem.c_str());
-    PrintUsage(stderr, with_timestamps);
-    std::fputs("Try 'vorlane-monitor --help' for more.\n", stderr);
-    return kUsageError;
+std::string HelpLine(std::string_view option, std::size_t column, std::string_view what) {
+    std::string line = "  ";
+    line.append(option);
+    line.resize(column > line.size() ? column : line.size() + 1, ' ');
+    line.append(what).push_back('\n');
+    return line;
 }
 
 }  // namespace
 
-std::string OptionProblem(int found, char* argv[]) {
-    const std::string word = argv[optind - 1];
-    // A value given to an option that takes none: glibc says '?' with the option in optopt,
-    // mingw-w64 says ':' as for a missing value; only the '=' tells them apart there.
-    const bool given_value = word.find('=') != std::string::npos;
-    if (found == ':' && !given_value) return "'" + word + "' needs a value";
-    if (found == ':' || optopt >= 256) return "'" + word + "' takes no value";
-    if (optopt != 0 && word.size() > 2) {
-        return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
-    }
-    return "unknown option '" + word + "'";
+std::string UnknownOption(std::string_view option) { return "unknown option " + Quoted(option); }
+
+std::string MissingValue(std::string_view option) {
+    return "option " + Quoted(option) + " needs a value";
 }
 
-std::optional<int> ReadMonitorOptions(int argc, char* argv[], bool with_timestamps,
-                                      MonitorOptions& options) {
-    std::vector<option> long_options = {
-        {"count", required_argument, nullptr, kCount},
-        {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},
-    };
-    if (with_timestamps) long_options.push_back({"timestamps", no_argument, nullptr, kTimestamps});
-    long_options.push_back({nullptr, 0, nullptr, 0});
-    optind = 0;  // a fresh scan, also when called again
-    opterr = 0;  // the problem is said below, in the same words on both platforms
-    for (;;) {
-        const int found = getopt_long(argc, argv, "+:h", long_options.data(), nullptr);
-        if (found == -1) break;
-        switch (found) {
-            case kCount: {
-                char* end = nullptr;
-                errno = 0;
-                options.count = std::strtoll(optarg, &end, 10);
-                if (end == optarg || *end != '\0' || errno != 0 || options.count < 1) {
-                    return Mistake(with_timestamps,
-                                   "--count needs a whole number of 1 or more, not '" +
-                                       std::string(optarg) + "'");
-                }
-                break;
-            }
-            case kTimestamps: options.timestamps = true; break;
-            case kHelp:
-                PrintUsage(stdout, with_timestamps);
-                std::puts(
-                    "Listens like a receiver and prints each command of the panel as it arrives,\n"
-                    "one a line: its name, its code and its value.\n"
-                    "\n"
-                    "  --count N       exit after N commands");
-                if (with_timestamps) {
-                    std::puts(
-                        "  --timestamps    start each line with the arrival time, seconds on the\n"
-                        "                  monotonic clock");
-                }
-                std::puts(
-                    "  -h, --help      print this help and exit\n"
-                    "      --version   print the version and exit");
-                return 0;
-            case kVersion: std::printf("vorlane-monitor %s\n", VORLANE_VERSION); return 0;
-            default: return Mistake(with_timestamps, OptionProblem(found, argv));
-        }
-    }
-    if (optind < argc) {
-        return Mistake(with_timestamps, "unexpected argument '" + std::string(argv[optind]) + "'");
-    }
-    return std::nullopt;
+std::string UnwantedValue(std::string_view option) {
+    return "option " + Quoted(option) + " takes no value";
 }
 
-}  // namespace vorlane
+std::string BadValue(std::string_view option, std::string_view value, std::string_view why) {
+    std::string text = "bad value " + Quoted(value) + " for option " + Quoted(option) + ": ";
+    text.append(why);
+    return text;
+}
+
+std::string UnexpectedArgument(std::string_view argument) {
+    return "unexpected argument " + Quoted(argument);
+}
+
+std::string OptionProblem(int found, char* argv[], bool single_dash_long) {
+    // A long option always ends its word, so the word before optind is the one at fault; a short
+    // one may sit inside a word ("-qx"), where only optopt tells which letter it is.
+    const std::string_view word = argv[optind - 1];
+    const bool long_word = word.starts_with("--") || (single_dash_long && word.starts_with('-'));
+    if (!long_word) {
+        const std::string letter{'-', static_cast<char>(optopt)};
+        return found == ':' ? MissingValue(letter) : UnknownOption(letter);
+    }
+    const std::string_view::size_type equals = word.find('=');
+    const std::string_view name = word.substr(0, equals);
+    // glibc leaves optopt 0 for an unknown long option, and gives the option's value in it for
+    // one given a value it does not take; mingw-w64 answers ':' for the latter.
+    if (equals != std::string_view::npos && (found == ':' || optopt != 0))
+        return UnwantedValue(name);
+    return found == ':' ? MissingValue(name) : UnknownOption(name);
+}
+
+std::string MistakeText(std::string_view program, std::string_view problem) {
+    std::string text(program);
+    text.append(": ").append(problem).append("\nTry ");
+    text.append(Quoted(std::string(program) + " --help")).append(".\n");
+    return text;
+}
+
+int Mistake(std::string_view program, std::string_view problem) {
+    std::fputs(MistakeText(program, problem).c_str(), stderr);
+    return kUsageError;
+}
+
+std::string VersionLine(std::string_view program) {
+    return std::string(program) + " " + VORLANE_VERSION;
+}
+
+std::string HelpAndVersionLines(std::size_t column) {
+    return HelpLine("-h, --help", column, "print this help and exit") +
+           HelpLine("-V, --version", column, "print the version and exit");
+}
+
+}  // namespace vorlane::cli
