@@ -7,6 +7,8 @@
 
 #include "core/gnu_options.h"
 #include "panel/layout.h"
+#include "windows/platform_profile.h"
+#include "windows/settings_place.h"
 #include "windows/win32.h"
 
 namespace vorlane::win32 {
@@ -55,16 +57,20 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
             Say(STD_ERROR_HANDLE,
                 "vorlane: unexpected argument '" + std::string(argv[optind]) + "'\r\n" + kUsage);
             return kUsageError;
-        case kHelp:
+        case kHelp: {
+            const SettingsPlace settings = ChooseSettingsFile(LookAround(ProgramDirectory()));
             Say(STD_OUTPUT_HANDLE,
                 std::string(kUsage) +
                     "A control panel for an amateur-radio receiver program: each click becomes\r\n"
-                    "window messages for the receiver running beside it. The settings file is\r\n"
-                    "Vorlane.ini beside vorlane.exe.\r\n"
+                    "window messages for the receiver running beside it.\r\n"
                     "\r\n"
                     "  -h, --help      print this help and exit\r\n"
-                    "      --version   print the version and exit\r\n");
+                    "      --version   print the version and exit\r\n"
+                    "\r\n"
+                    "Settings file: " +
+                    settings.path + "\r\n  (" + std::string(Explain(settings.reason)) + ")\r\n");
             return 0;
+        }
         case kVersion: Say(STD_OUTPUT_HANDLE, "vorlane " VORLANE_VERSION "\r\n"); return 0;
         default:
             Say(STD_ERROR_HANDLE, "vorlane: " + OptionProblem(found, argv) + "\r\n" + kUsage);
