@@ -7,6 +7,8 @@
 
 #include "cli/gnu_options.h"
 #include "panel/layout.h"
+#include "windows/platform_profile.h"
+#include "windows/settings_place.h"
 #include "windows/win32.h"
 
 namespace vorlane::win32 {
@@ -69,13 +71,14 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
             return Mistake(cli::OptionProblem(found, argv));
     }
     if (help) {
+        const SettingsPlace settings = ChooseSettingsFile(LookAround(ProgramDirectory()));
         Say(STD_OUTPUT_HANDLE,
             "usage: vorlane [--help] [--version]\n"
             "A control panel for an amateur-radio receiver program: each click becomes\n"
-            "window messages for the receiver running beside it. The settings file is\n"
-            "Vorlane.ini beside vorlane.exe.\n"
+            "window messages for the receiver running beside it.\n"
             "\n" +
-                cli::HelpAndVersionLines(18));
+                cli::HelpAndVersionLines(18) + "\nSettings file: " + settings.path + "\n  (" +
+                std::string(Explain(settings.reason)) + ")\n");
         return 0;
     }
     if (version) {

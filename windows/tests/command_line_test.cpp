@@ -73,16 +73,24 @@ TEST(CommandLine, ThePanel) {
     const std::string help =
         "usage: vorlane [--help] [--version]\n"
         "A control panel for an amateur-radio receiver program: each click becomes\n"
-        "window messages for the receiver running beside it. The settings file is\n"
-        "Vorlane.ini beside vorlane.exe.\n"
+        "window messages for the receiver running beside it.\n"
         "\n"
         "  -h, --help      print this help and exit\n"
-        "  -V, --version   print the version and exit\n";
+        "  -V, --version   print the version and exit\n"
+        "\n"
+        "Settings file: ";
+    // The help ends with the file this copy would use and why (the rule has tests of its own).
+    for (const char* asked : {"--help", "-h"}) {
+        const Ran ran = test::Run("vorlane.exe", asked);
+        EXPECT_EQ(ran.status, 0u) << asked;
+        EXPECT_TRUE(ran.out.starts_with(help)) << asked << ": " << ran.out;
+        EXPECT_NE(ran.out.find("Vorlane.ini\n  ("), std::string::npos) << ran.out;
+        EXPECT_TRUE(ran.out.ends_with(")\n")) << ran.out;
+        EXPECT_EQ(ran.err, "") << asked;
+    }
     const std::string p = "vorlane";
     Check("vorlane.exe",
           {
-              {"--help", 0, help, ""},
-              {"-h", 0, help, ""},
               {"--version", 0, "vorlane 1.2\n", ""},
               {"-V", 0, "vorlane 1.2\n", ""},
               {"--bogus", 2, "", Mistake(p, "unknown option '--bogus'")},
