@@ -70,7 +70,7 @@ std::string MistakeText(std::string_view program, std::string_view problem) {
     return text;
 }
 
-int Mistake(std::string_view program, std::string_view problem) {
+int ReportMistake(std::string_view program, std::string_view problem) {
     std::fputs(MistakeText(program, problem).c_str(), stderr);
     return kUsageError;
 }

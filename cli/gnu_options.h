@@ -36,7 +36,7 @@ std::string OptionProblem(int found, char* argv[], bool single_dash_long = false
 // The answer to a mistake: "PROGRAM: PROBLEM", then "Try 'PROGRAM --help'.", each on a line.
 std::string MistakeText(std::string_view program, std::string_view problem);
 // Prints that answer on standard error; kUsageError, for the program to end with.
-int Mistake(std::string_view program, std::string_view problem);
+int ReportMistake(std::string_view program, std::string_view problem);
 
 // "PROGRAM 1.2", the answer to --version, without its line's end.
 std::string VersionLine(std::string_view program);

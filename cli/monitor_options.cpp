@@ -58,15 +58,16 @@ std::optional<int> ReadMonitorOptions(int argc, char* argv[], bool with_timestam
                 errno = 0;
                 options.count = std::strtoll(optarg, &end, 10);
                 if (end == optarg || *end != '\0' || errno != 0 || options.count < 1) {
-                    return cli::Mistake(kProgram, cli::BadValue("--count", optarg,
-                                                                "not a whole number of 1 or more"));
+                    return cli::ReportMistake(
+                        kProgram,
+                        cli::BadValue("--count", optarg, "not a whole number of 1 or more"));
                 }
                 break;
             }
             case kTimestamps: options.timestamps = true; break;
             case kHelp: help = true; break;
             case kVersion: version = true; break;
-            default: return cli::Mistake(kProgram, cli::OptionProblem(found, argv));
+            default: return cli::ReportMistake(kProgram, cli::OptionProblem(found, argv));
         }
     }
     if (help) {
@@ -77,7 +78,7 @@ std::optional<int> ReadMonitorOptions(int argc, char* argv[], bool with_timestam
         std::printf("%s\n", cli::VersionLine(kProgram).c_str());
         return 0;
     }
-    if (optind < argc) return cli::Mistake(kProgram, cli::UnexpectedArgument(argv[optind]));
+    if (optind < argc) return cli::ReportMistake(kProgram, cli::UnexpectedArgument(argv[optind]));
     return std::nullopt;
 }
 

@@ -64,7 +64,7 @@ void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
 void DBusTransport::HandlerEnded() {
     if (held_.empty()) return;
     if (!dbus_connection_get_is_connected(bus_)) {
-        Gone();
+        MarkBusGone();
         return;
     }
     ++clicks_;
@@ -177,7 +177,7 @@ void DBusTransport::Write() {
     while (dbus_connection_has_messages_to_send(bus_)) {
         const long before = dbus_connection_get_outgoing_size(bus_);
         if (!dbus_connection_read_write(bus_, 0)) {
-            Gone();
+            MarkBusGone();
             return;
         }
         const long after = dbus_connection_get_outgoing_size(bus_);
@@ -234,14 +234,14 @@ void DBusTransport::WriteRestWithinBound() {
                       << kBusAnswerBound.count() << " ms of closing; the rest are lost\n";
             return;
         }
-        if (!dbus_connection_read_write(bus_, left)) Gone();
+        if (!dbus_connection_read_write(bus_, left)) MarkBusGone();
         while (DBusMessage* incoming = dbus_connection_pop_message(bus_)) {
             dbus_message_unref(incoming);
         }
     }
 }
 
-void DBusTransport::Gone() {
+void DBusTransport::MarkBusGone() {
     if (!gone_) {
         std::cerr << "vorlane: the session bus has gone; commands to the receiver go nowhere\n";
     }

@@ -91,7 +91,7 @@ class DBusTransport final : public Transport, public PanelOutgoing {
     bool Stalled() const;
     void WriteQueued();
     void WriteRestWithinBound();
-    void Gone();
+    void MarkBusGone();
 
     DBusConnection* bus_ = nullptr;
     bool gone_ = false;

@@ -5,7 +5,7 @@
 
 namespace vorlane {
 
-QtPanel& LateWindow::Window() {
+QtPanel& LateWindow::EnsureWindow() {
     if (panel_) return *panel_;
     panel_ = std::make_unique<QtPanel>();
     if (call_sign_) panel_->SetText(ControlId::Label1, *call_sign_);
@@ -17,7 +17,7 @@ QtPanel& LateWindow::Window() {
 // Start-up sets only the call sign's label and the position; anything else makes the window.
 void LateWindow::SetText(ControlId id, std::string_view text) {
     if (panel_ || id != ControlId::Label1) {
-        Window().SetText(id, text);
+        EnsureWindow().SetText(id, text);
         return;
     }
     call_sign_ = std::string(text);
@@ -39,8 +39,8 @@ void LateWindow::SetTopTwips(float top) {
     top_ = top;
 }
 
-float LateWindow::LeftTwips() { return Window().LeftTwips(); }
-float LateWindow::TopTwips() { return Window().TopTwips(); }
+float LateWindow::LeftTwips() { return EnsureWindow().LeftTwips(); }
+float LateWindow::TopTwips() { return EnsureWindow().TopTwips(); }
 
 std::string LateWindow::ProgramDirectory() {
     return RunningProgramDirectory();

@@ -19,14 +19,14 @@ namespace vorlane {
 
 class LateWindow final : public FormToolkit {
   public:
-    // The window, made at the first call, with what start-up set before it was there.
-    QtPanel& Window();
+    // The window: made at the first call, with what start-up set before it was there.
+    QtPanel& EnsureWindow();
     bool Made() const { return panel_ != nullptr; }
 
     // FormToolkit
-    void SetVisible(ControlId id, bool visible) override { Window().SetVisible(id, visible); }
-    bool IsChosen(ControlId id) override { return Window().IsChosen(id); }
-    void SetChosen(ControlId id, bool chosen) override { Window().SetChosen(id, chosen); }
+    void SetVisible(ControlId id, bool visible) override { EnsureWindow().SetVisible(id, visible); }
+    bool IsChosen(ControlId id) override { return EnsureWindow().IsChosen(id); }
+    void SetChosen(ControlId id, bool chosen) override { EnsureWindow().SetChosen(id, chosen); }
     void SetText(ControlId id, std::string_view text) override;
     float LeftTwips() override;
     float TopTwips() override;
@@ -34,7 +34,7 @@ class LateWindow final : public FormToolkit {
     void SetTopTwips(float top) override;
     std::string ProgramDirectory() override;
     void EndWithRunTimeError(const RunTimeError& error) override {
-        Window().EndWithRunTimeError(error);
+        EnsureWindow().EndWithRunTimeError(error);
     }
 
   private:

@@ -37,13 +37,13 @@ int main(int argc, char* argv[]) {
         if (form.Ended()) {
             QCoreApplication::exit(vorlane::kRunTimeErrorStatus);
         } else if (window.Made()) {
-            window.Window().close();
+            window.EnsureWindow().close();
         }
     });
 
     form.Open();  // the first commands leave before the window's controls are made
     if (form.Ended()) return vorlane::kRunTimeErrorStatus;  // the report is shown; no shutdown
-    vorlane::QtPanel& panel = window.Window();
+    vorlane::QtPanel& panel = window.EnsureWindow();
     panel.Attach(form);
     // Scripts reach the panel once start-up has run, on the connection of its commands.
     vorlane::QtPanelService service(transport, panel, form);

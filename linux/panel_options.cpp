@@ -71,7 +71,7 @@ bool InFull(std::string_view word, const char* name) {
 PanelOptions ReadPanelOptions(int argc, char* argv[]) {
     PanelOptions options;
     const auto mistake = [&options](const std::string& problem) {
-        options.exit_status = cli::Mistake(kProgram, problem);
+        options.exit_status = cli::ReportMistake(kProgram, problem);
         return options;
     };
     std::optional<std::string> file;

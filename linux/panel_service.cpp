@@ -59,7 +59,7 @@ struct Property {
 // clang-format off
 constexpr std::array<Property, 9> kProperties = {{
     {"Band",        &PanelProperties::band_meters},
-    {"CenterHz",    &PanelProperties::center_hz},
+    {"CenterHz",    &PanelProperties::centre_hz},
     {"SpanHz",      &PanelProperties::span_hz},
     {"ScrollHz",    &PanelProperties::scroll_hz},
     {"Mode",        &PanelProperties::mode},
@@ -77,8 +77,8 @@ const Property* FindProperty(std::string_view name) {
     return nullptr;
 }
 
-bool Same(const PanelProperties& a, const PanelProperties& b, const Field& field) {
-    return std::visit([&](auto member) { return a.*member == b.*member; }, field);
+bool Changed(const PanelProperties& before, const PanelProperties& now, const Field& field) {
+    return std::visit([&](auto member) { return before.*member != now.*member; }, field);
 }
 
 void AppendVariant(DBusMessageIter* iter, int type, const char* signature, const void* value) {
@@ -259,14 +259,14 @@ void PanelService::OnNameReply(DBusPendingCall* pending, void* self) {
     dbus_message_unref(reply);
 }
 
-void PanelService::HandlerRan() {
+void PanelService::HandlerEnded() {
     const PanelProperties now = panel_.Properties();
     // An announcement dropped with its click leaves a listener behind: the next one tells all.
     const bool tell_all = outgoing_.DroppedClicks() != dropped_seen_;
     dropped_seen_ = outgoing_.DroppedClicks();
     std::vector<const Property*> changed;
     for (const Property& property : kProperties) {
-        if (tell_all || !Same(now, shown_, property.field)) changed.push_back(&property);
+        if (tell_all || Changed(shown_, now, property.field)) changed.push_back(&property);
     }
     if (changed.empty()) return;
     shown_ = now;

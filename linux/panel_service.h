@@ -31,7 +31,7 @@ inline constexpr char kPanelInterface[] = "org.vorlane.Panel1";
 // What the panel shows, as the properties carry it.
 struct PanelProperties {
     std::int32_t band_meters = 0;
-    std::int32_t center_hz = 0;
+    std::int32_t centre_hz = 0;
     std::int32_t span_hz = 0;
     std::int32_t scroll_hz = 0;
     std::string mode;  // the chosen option's caption, empty when none is chosen
@@ -83,7 +83,7 @@ class PanelService {
     PanelService& operator=(const PanelService&) = delete;
 
     // After a handler, once its commands are posted: PropertiesChanged with what changed.
-    void HandlerRan();
+    void HandlerEnded();
 
   private:
     static DBusHandlerResult OnMessage(DBusConnection* bus, DBusMessage* message, void* self);

@@ -28,7 +28,7 @@ QtPanelService::QtPanelService(DBusTransport& transport, QtPanel& panel, const V
             });
     service_ = std::make_unique<PanelService>(bus_, transport, static_cast<ScriptedPanel&>(*this));
     panel_.AfterEveryHandler([this] {
-        service_->HandlerRan();
+        service_->HandlerEnded();
         WatchWrites();
     });
     WatchWrites();
@@ -83,7 +83,7 @@ PanelProperties QtPanelService::Properties() {
     const TuningState& state = form_.State();
     PanelProperties p;
     p.band_meters = state.BandMeters;
-    p.center_hz = state.CenterHz;
+    p.centre_hz = state.CenterHz;
     p.span_hz = state.SpanHz;
     p.scroll_hz = state.ScrollHz;
     p.mode = ChosenCaption(ControlId::ModeFrame);

@@ -166,7 +166,7 @@ std::optional<int> ReadCommandLine(int argc, char* argv[], Options& options) {
         case Parsed::kVersion: std::printf("%s\n", VersionLine().c_str()); return 0;
         case Parsed::kBad: break;
     }
-    return cli::Mistake(kProgram, problem);
+    return cli::ReportMistake(kProgram, problem);
 }
 
 }  // namespace vorlane::rigctl

@@ -26,8 +26,9 @@ HANDLE OutputOf(DWORD which) {
                        OPEN_EXISTING, 0, nullptr);
 }
 
-// Writes `text` with its lines ended as Windows ends them.
-void Say(DWORD which, const std::string& text) {
+// Writes `text` to the console, its lines ended as Windows ends them; without a console, shows
+// it in a message box.
+void PrintOrShow(DWORD which, const std::string& text) {
     std::string lines;
     for (const char c : text) {
         if (c == '\n') lines.push_back('\r');
@@ -44,8 +45,8 @@ void Say(DWORD which, const std::string& text) {
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | icon);
 }
 
-int Mistake(const std::string& problem) {
-    Say(STD_ERROR_HANDLE, cli::MistakeText(kProgram, problem));
+int ReportMistake(const std::string& problem) {
+    PrintOrShow(STD_ERROR_HANDLE, cli::MistakeText(kProgram, problem));
     return cli::kUsageError;
 }
 
@@ -68,24 +69,24 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
         else if (found == kVersion)
             version = true;
         else
-            return Mistake(cli::OptionProblem(found, argv));
+            return ReportMistake(cli::OptionProblem(found, argv));
     }
     if (help) {
         const SettingsPlace settings = ChooseSettingsFile(LookAround(ProgramDirectory()));
-        Say(STD_OUTPUT_HANDLE,
-            "usage: vorlane [--help] [--version]\n"
-            "A control panel for an amateur-radio receiver program: each click becomes\n"
-            "window messages for the receiver running beside it.\n"
-            "\n" +
-                cli::HelpAndVersionLines(18) + "\nSettings file: " + settings.path + "\n  (" +
-                std::string(Explain(settings.reason)) + ")\n");
+        PrintOrShow(STD_OUTPUT_HANDLE,
+                    "usage: vorlane [--help] [--version]\n"
+                    "A control panel for an amateur-radio receiver program: each click becomes\n"
+                    "window messages for the receiver running beside it.\n"
+                    "\n" +
+                        cli::HelpAndVersionLines(18) + "\nSettings file: " + settings.path +
+                        "\n  (" + std::string(Explain(settings.reason)) + ")\n");
         return 0;
     }
     if (version) {
-        Say(STD_OUTPUT_HANDLE, cli::VersionLine(kProgram) + "\n");
+        PrintOrShow(STD_OUTPUT_HANDLE, cli::VersionLine(kProgram) + "\n");
         return 0;
     }
-    if (optind < argc) return Mistake(cli::UnexpectedArgument(argv[optind]));
+    if (optind < argc) return ReportMistake(cli::UnexpectedArgument(argv[optind]));
     return std::nullopt;  // no options: the window opens
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one place that includes <windows.h>, with the settings every Windows source shares.
+// The front end's one include of <windows.h>, with the settings all its sources share. (Only
+// the core's file calls, a layer below, include <windows.h> themselves.)
 #pragma once
 
 #ifndef NOMINMAX

@@ -27,7 +27,8 @@ long long MonotonicMicroseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-// Runs the event loop for a while, as between a user's clicks; the bus thread writes meanwhile.
+// Runs the event loop for a while, as between a user's clicks; the transport's timer writes out
+// meanwhile whatever the bus has not taken yet.
 void Idle(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);

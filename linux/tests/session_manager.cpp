@@ -30,7 +30,7 @@ volatile std::sig_atomic_t g_ended = 0;
 SmsConn g_client = nullptr;
 std::vector<IceConn> g_connections;
 
-void Say(const char* line) {
+void TellTheTest(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);
 }
@@ -43,7 +43,7 @@ Status RegisterClient(SmsConn client, SmPointer, char* previous_id) {
     const Status replied = SmsRegisterClientReply(client, id != nullptr ? id : const_cast<char*>("1"));
     std::free(id);
     g_client = client;
-    Say("registered");
+    TellTheTest("registered");
     return replied;
 }
 
@@ -52,7 +52,9 @@ void InteractDone(SmsConn, SmPointer, Bool) {}
 void SaveYourselfRequest(SmsConn, SmPointer, int, Bool, int, Bool, Bool) {}
 void SaveYourselfPhase2Request(SmsConn client, SmPointer) { SmsSaveYourselfPhase2(client); }
 
-void SaveYourselfDone(SmsConn, SmPointer, Bool success) { Say(success ? "saved 1" : "saved 0"); }
+void SaveYourselfDone(SmsConn, SmPointer, Bool success) {
+    TellTheTest(success ? "saved 1" : "saved 0");
+}
 
 void CloseConnection(SmsConn client, SmPointer, int count, char** reasons) {
     SmFreeReasons(count, reasons);
@@ -62,7 +64,7 @@ void CloseConnection(SmsConn client, SmPointer, int count, char** reasons) {
     IceSetShutdownNegotiation(ice, False);
     IceCloseConnection(ice);
     std::erase(g_connections, ice);
-    Say("closed");
+    TellTheTest("closed");
 }
 
 void SetProperties(SmsConn, SmPointer, int count, SmProp** properties) {
@@ -97,13 +99,13 @@ Status NewClient(SmsConn, SmPointer, unsigned long* mask, SmsCallbacks* callback
 
 void Command(const std::string& command) {
     if (g_client == nullptr) {
-        Say("no client");
+        TellTheTest("no client");
     } else if (command == "logout") {
         SmsSaveYourself(g_client, SmSaveBoth, True, SmInteractStyleNone, False);
     } else if (command == "die") {
         SmsDie(g_client);
     } else {
-        Say("unknown command");
+        TellTheTest("unknown command");
     }
     for (IceConn ice : g_connections) IceFlush(ice);
 }
@@ -135,7 +137,7 @@ int main() {
         return 1;
     }
     char* address = IceComposeNetworkIdList(static_cast<int>(local.size()), local.data());
-    Say(address);
+    TellTheTest(address);
     std::free(address);
 
     struct sigaction on_term {};

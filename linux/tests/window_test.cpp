@@ -709,7 +709,7 @@ TEST(LateWindowTest, StartUpPostsFirstAndTheWindowGetsWhatStartUpSet) {
     EXPECT_FALSE(window.Made());
     EXPECT_EQ(transport.Take(), TuneSet(14225000, 150000, 3) + Gain(1));
 
-    QtPanel& panel = window.Window();
+    QtPanel& panel = window.EnsureWindow();
     panel.Attach(form);
     panel.KeepTitleBarOnScreen();
     panel.show();

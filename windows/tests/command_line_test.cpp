@@ -65,7 +65,7 @@ void Check(const std::string& program, const std::vector<Case>& cases) {
     }
 }
 
-std::string Mistake(const std::string& program, const std::string& problem) {
+std::string ExpectedMistake(const std::string& program, const std::string& problem) {
     return program + ": " + problem + "\nTry '" + program + " --help'.\n";
 }
 
@@ -93,12 +93,12 @@ TEST(CommandLine, ThePanel) {
           {
               {"--version", 0, "vorlane 1.2\n", ""},
               {"-V", 0, "vorlane 1.2\n", ""},
-              {"--bogus", 2, "", Mistake(p, "unknown option '--bogus'")},
-              {"-x", 2, "", Mistake(p, "unknown option '-x'")},
-              {"--version=3", 2, "", Mistake(p, "option '--version' takes no value")},
-              {"--settings=x.ini", 2, "", Mistake(p, "unknown option '--settings'")},
-              {"extra", 2, "", Mistake(p, "unexpected argument 'extra'")},
-              {"--help --bogus", 2, "", Mistake(p, "unknown option '--bogus'")},
+              {"--bogus", 2, "", ExpectedMistake(p, "unknown option '--bogus'")},
+              {"-x", 2, "", ExpectedMistake(p, "unknown option '-x'")},
+              {"--version=3", 2, "", ExpectedMistake(p, "option '--version' takes no value")},
+              {"--settings=x.ini", 2, "", ExpectedMistake(p, "unknown option '--settings'")},
+              {"extra", 2, "", ExpectedMistake(p, "unexpected argument 'extra'")},
+              {"--help --bogus", 2, "", ExpectedMistake(p, "unknown option '--bogus'")},
           });
 }
 
@@ -119,12 +119,14 @@ TEST(CommandLine, TheMonitor) {
               {"-h", 0, help, ""},
               {"--version", 0, "vorlane-monitor 1.2\n", ""},
               {"-V", 0, "vorlane-monitor 1.2\n", ""},
-              {"--bogus", 2, "", Mistake(m, "unknown option '--bogus'")},
-              {"--timestamps", 2, "", Mistake(m, "unknown option '--timestamps'")},
-              {"--count", 2, "", Mistake(m, "option '--count' needs a value")},
-              {"--count=0", 2, "", Mistake(m, "bad value '0' for option '--count': " + whole)},
-              {"--count abc", 2, "", Mistake(m, "bad value 'abc' for option '--count': " + whole)},
-              {"--count=2 extra", 2, "", Mistake(m, "unexpected argument 'extra'")},
+              {"--bogus", 2, "", ExpectedMistake(m, "unknown option '--bogus'")},
+              {"--timestamps", 2, "", ExpectedMistake(m, "unknown option '--timestamps'")},
+              {"--count", 2, "", ExpectedMistake(m, "option '--count' needs a value")},
+              {"--count=0", 2, "",
+               ExpectedMistake(m, "bad value '0' for option '--count': " + whole)},
+              {"--count abc", 2, "",
+               ExpectedMistake(m, "bad value 'abc' for option '--count': " + whole)},
+              {"--count=2 extra", 2, "", ExpectedMistake(m, "unexpected argument 'extra'")},
           });
 }
 
@@ -146,15 +148,15 @@ TEST(CommandLine, TheBridge) {
               {"-h", 0, help, ""},
               {"--version", 0, "vorlane-rigctl 1.2\n", ""},
               {"-V", 0, "vorlane-rigctl 1.2\n", ""},
-              {"--bogus", 2, "", Mistake(r, "unknown option '--bogus'")},
-              {"-x", 2, "", Mistake(r, "unknown option '-x'")},
-              {"--port", 2, "", Mistake(r, "option '--port' needs a value")},
+              {"--bogus", 2, "", ExpectedMistake(r, "unknown option '--bogus'")},
+              {"-x", 2, "", ExpectedMistake(r, "unknown option '-x'")},
+              {"--port", 2, "", ExpectedMistake(r, "option '--port' needs a value")},
               {"--port 99999", 2, "",
-               Mistake(r,
-                       "bad value '99999' for option '--port': not a port number from 1 to "
-                       "65535")},
-              {"--quiet=yes", 2, "", Mistake(r, "option '--quiet' takes no value")},
-              {"4532", 2, "", Mistake(r, "unexpected argument '4532'")},
+               ExpectedMistake(r,
+                               "bad value '99999' for option '--port': not a port number from 1 to "
+                               "65535")},
+              {"--quiet=yes", 2, "", ExpectedMistake(r, "option '--quiet' takes no value")},
+              {"4532", 2, "", ExpectedMistake(r, "unexpected argument '4532'")},
           });
 }
 
