@@ -10,8 +10,8 @@
 #include <string>
 
 #include "cli/monitor_options.h"
-#include "windows/command_window.h"
-#include "windows/message_transport.h"
+#include "windows/win32/command_window.h"
+#include "windows/win32/message_transport.h"
 
 namespace {
 

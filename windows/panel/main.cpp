@@ -2,10 +2,10 @@
 // vorlane.exe: the panel window, commanding the receiver through window messages.
 #include <cstdlib>
 
-#include "windows/message_transport.h"
-#include "windows/panel_options.h"
-#include "windows/panel_window.h"
-#include "windows/win32.h"
+#include "windows/win32/message_transport.h"
+#include "windows/panel/panel_options.h"
+#include "windows/panel/panel_window.h"
+#include "windows/win32/win32.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
 #include <objbase.h>

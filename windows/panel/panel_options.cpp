@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/panel_options.h"
+#include "windows/panel/panel_options.h"
 
 #include <getopt.h>
 
@@ -7,9 +7,9 @@
 
 #include "cli/gnu_options.h"
 #include "panel/layout.h"
-#include "windows/platform_profile.h"
-#include "windows/settings_place.h"
-#include "windows/win32.h"
+#include "windows/panel/platform_profile.h"
+#include "windows/panel/settings_place.h"
+#include "windows/win32/win32.h"
 
 namespace vorlane::win32 {
 

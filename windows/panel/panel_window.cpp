@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/panel_window.h"
+#include "windows/panel/panel_window.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,10 +10,10 @@
 
 #include "panel/placement.h"
 
-#include "windows/control_ids.h"
-#include "windows/platform_profile.h"
-#include "windows/resources.h"
-#include "windows/settings_place.h"
+#include "windows/panel/control_ids.h"
+#include "windows/panel/platform_profile.h"
+#include "windows/panel/resources.h"
+#include "windows/panel/settings_place.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
 #include <initguid.h>  // the accessibility GUIDs defined here, not looked for in a library

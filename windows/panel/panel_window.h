@@ -15,7 +15,7 @@
 
 #include "panel/form.h"
 #include "panel/placement.h"
-#include "windows/window_base.h"
+#include "windows/win32/window_base.h"
 
 namespace vorlane::win32 {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/platform_profile.h"
+#include "windows/panel/platform_profile.h"
 
 #include <random>
 #include <vector>
 
-#include "windows/win32.h"
+#include "windows/win32/win32.h"
 
 namespace vorlane::win32 {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/settings_place.h"
+#include "windows/panel/settings_place.h"
 
 #include "core/settings.h"
-#include "windows/platform_profile.h"
-#include "windows/win32.h"
+#include "windows/panel/platform_profile.h"
+#include "windows/win32/win32.h"
 
 #include <knownfolders.h>  // after <windows.h>, which they need
 #include <shlobj.h>

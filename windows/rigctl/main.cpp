@@ -5,7 +5,7 @@
 // rig/server_link.h the rules of each server's connection; this file holds the Windows part: a
 // hidden top-level window for the broadcasts (a message-only window gets none), the sockets, and
 // one loop that waits on the window's messages and on one Winsock event per server.
-#include "windows/win32.h"
+#include "windows/win32/win32.h"
 
 #include <timeapi.h>
 #include <winsock2.h>
@@ -18,8 +18,8 @@
 
 #include "rig/options.h"
 #include "rig/server_link.h"
-#include "windows/command_window.h"
-#include "windows/message_transport.h"
+#include "windows/win32/command_window.h"
+#include "windows/win32/message_transport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/tests/panel_process.h"
+#include "windows/tests/support/panel_process.h"
 
 namespace vorlane::win32::test {
 namespace {

@@ -4,7 +4,7 @@
 
     installer_test.py SESSION_DIR CPACK BUILD_DIR
 
-Runs in the Wine session that windows/wine/session started in SESSION_DIR. cpack makes
+Runs in the Wine session that windows/tools/wine/session started in SESSION_DIR. cpack makes
 vorlane-1.2-setup.exe from the Windows build; it installs silently (/S) into Program Files with a
 Start menu entry and an entry in Apps and Features; the installed panel keeps its position in
 %APPDATA%\\Vorlane\\Vorlane.ini, a copy of it in a folder of its own beside itself; the silent

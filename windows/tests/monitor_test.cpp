@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/support.h"
-#include "windows/tests/panel_process.h"
+#include "windows/tests/support/panel_process.h"
 
 namespace vorlane::win32::test {
 namespace {

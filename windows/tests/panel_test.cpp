@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "core/commands.h"
-#include "windows/control_ids.h"
-#include "windows/resources.h"
-#include "windows/tests/panel_process.h"
+#include "windows/panel/control_ids.h"
+#include "windows/panel/resources.h"
+#include "windows/tests/support/panel_process.h"
 
 namespace vorlane::win32::test {
 namespace {

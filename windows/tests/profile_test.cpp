@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "tests/support/support.h"
-#include "windows/platform_profile.h"
-#include "windows/win32.h"
+#include "windows/panel/platform_profile.h"
+#include "windows/win32/win32.h"
 
 namespace vorlane::win32 {
 namespace {

@@ -4,7 +4,7 @@
 
     settings_file_test.py SESSION_DIR BIN_DIR
 
-Runs in the Wine session that windows/wine/session started in SESSION_DIR (its Xvfb display and
+Runs in the Wine session that windows/tools/wine/session started in SESSION_DIR (its Xvfb display and
 its prefix). A folder, a FIFO and a read-only file where Vorlane.ini should be; and the panel
 killed with SIGKILL at random moments of its close, while it writes the position. Every process
 started here is ended by its pid.

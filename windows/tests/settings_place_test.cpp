@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "tests/support/support.h"
-#include "windows/platform_profile.h"
-#include "windows/settings_place.h"
+#include "windows/panel/platform_profile.h"
+#include "windows/panel/settings_place.h"
 
 namespace vorlane::win32 {
 namespace {

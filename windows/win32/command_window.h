@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "windows/message_transport.h"
-#include "windows/window_base.h"
+#include "windows/win32/message_transport.h"
+#include "windows/win32/window_base.h"
 
 namespace vorlane::win32 {
 

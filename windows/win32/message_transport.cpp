@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/message_transport.h"
+#include "windows/win32/message_transport.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/commands.h"
-#include "windows/win32.h"
+#include "windows/win32/win32.h"
 
 namespace vorlane::win32 {
 

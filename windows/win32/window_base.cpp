@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/window_base.h"
+#include "windows/win32/window_base.h"
 
 namespace vorlane::win32 {
 

@@ -6,7 +6,7 @@
 // WM_NCDESTROY; the object outlives its window.
 #pragma once
 
-#include "windows/win32.h"
+#include "windows/win32/win32.h"
 
 namespace vorlane::win32 {
 

@@ -10,7 +10,7 @@
 
 #include "panel/layout.h"
 #include "tests/support/support.h"
-#include "windows/tests/panel_process.h"
+#include "windows/tests/support/panel_process.h"
 
 namespace {
 

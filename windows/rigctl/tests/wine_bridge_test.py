@@ -4,7 +4,7 @@
 
     python3 wine_bridge_test.py SESSION_DIR BRIDGE_EXE PANEL_DRIVER_EXE RIGCTLD RIGCTL
 
-SESSION_DIR is a Wine session started by windows/wine/session (the Windows tests' fixture). The
+SESSION_DIR is a Wine session started by windows/tools/wine/session (the Windows tests' fixture). The
 panel is started and clicked by the driver, a Windows program of the tests; the rig servers run on
 the Linux side on free ports (Wine's sockets are the host's), and the rigs are read back with
 rigctl. The Windows programs write to files, since Wine's background processes may inherit a

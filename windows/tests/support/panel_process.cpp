@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/tests/panel_process.h"
+#include "windows/tests/support/panel_process.h"
 
 #include <thread>
 
-#include "windows/control_ids.h"
+#include "windows/panel/control_ids.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
 

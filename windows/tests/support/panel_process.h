@@ -12,7 +12,7 @@
 
 #include "panel/layout.h"
 #include "tests/support/support.h"
-#include "windows/command_window.h"
+#include "windows/win32/command_window.h"
 
 namespace vorlane::win32::test {
 
