@@ -5,6 +5,11 @@
 // button's place is measured from its frame's outer top-left corner, every other control's from
 // the window's client area. The rows stand in the order of the window's definition; the tab
 // index gives the keyboard order ("20M", index 0, holds the focus when the window opens).
+//
+// The controls' names (Label1, RFGainMin10, ModeRTTY), the handlers named after them
+// (Meter40_Click, Form_Unload), the state's CenterHz and the caption "Vorlanes" keep the spelling
+// operators and receivers know them by: scripts and the bus interface use them. Our own names
+// elsewhere are spelled as the code spells them (centre, not center).
 #pragma once
 
 #include <array>
