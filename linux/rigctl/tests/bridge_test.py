@@ -165,7 +165,7 @@ class Bridge(BridgeCase):
 
     def test_clicks_tune_the_rig(self):
         self.rigctld()
-        bridge = self.bridge()
+        bridge = self.bridge("--verbose")
         sender = self.sender()
         for centre, mode, gain in [(7200000, 4, 1), (14225000, 3, 0), (21025000, 5, 3), (3750000, 4, 2)]:
             self.post(sender, click(centre, mode, gain))
@@ -177,7 +177,8 @@ class Bridge(BridgeCase):
         self.assertIn("sent L ATT 10", bridge.stdout)
         # Each click's frequency first, then its mode; its gain and window after.
         sent = [line for line in bridge.stdout if line.startswith("sent ")]
-        self.assertEqual(sent[:3], ["sent F 7200000", "sent M LSB 0", "sent L PREAMP 0"], sent)
+        self.assertEqual(sent[:4], ["sent \\chk_vfo", "sent F 7200000", "sent M LSB 0",
+                                    "sent L PREAMP 0"], sent)
 
         # A value the mapping does not know is reported and skipped; the rig keeps its mode.
         self.post(sender, [(MODE, 9), (GAIN, 7), (0x40, 1), (FREQUENCY, 7100000)])
@@ -239,11 +240,13 @@ class Bridge(BridgeCase):
         self.wait_for_rig(rig_after(18100004, 5, 3))
 
         self.assertTrue(bridge.alive())
-        # The server went while the bridge had nothing to send: it says so once and stays away
-        # until the next click, then tries again quietly until the server is back.
+        # The server went while the bridge had nothing to send: it says so and stays away until
+        # the next click, which finds no server: that outage is told once, and the return.
+        name = f"vorlane-rigctl: 127.0.0.1:{self.port}"
         self.assertEqual(outages(bridge), [
-            f"vorlane-rigctl: 127.0.0.1:{self.port}: server closed the connection; "
-            "connecting again at the next command"])
+            f"{name}: server closed the connection; connecting again at the next command",
+            f"{name}: no server (Connection refused); retrying"])
+        self.assertEqual(bridge.stderr[-1], f"vorlane-rigctl: connected to 127.0.0.1:{self.port}")
 
     def test_a_burst_of_clicks_ends_on_the_last_one(self):
         self.rigctld()
@@ -315,7 +318,7 @@ class Bridge(BridgeCase):
                 "L PREAMP 0", "L ATT 0", "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
                 "L SPECTRUM_EDGE_HIGH 7275000", "L PREAMP 0", "L SPECTRUM_MODE 2",
                 "L SPECTRUM_EDGE_LOW 7225000", "L SPECTRUM_EDGE_HIGH 7375000"])
-            self.assertEqual(first[0], "F 7200000")
+            self.assertEqual(first[:2], ["\\chk_vfo", "F 7200000"])
             refusals = [line for line in bridge.stderr if "not sent again" in line]
             self.assertEqual(len(refusals), 1, bridge.stderr)
             self.assertIn("L ATT 0", refusals[0])
@@ -335,17 +338,17 @@ class Bridge(BridgeCase):
         self.post(sender, click(10125000, 5, 3))
         self.wait_for_rig(rig_after(10125000, 5, 3))
         self.assertTrue(bridge.alive())
-        self.assertTrue(any("xxx...\" to \"F 7250000\"" in line for line in bridge.stderr),
+        self.assertTrue(any("xxx...\" to \"\\chk_vfo\"" in line for line in bridge.stderr),
                         bridge.stderr)
         self.assertTrue(any(r'\xff\x00 not a reply \x1b[2J' in line for line in bridge.stderr),
                         bridge.stderr)
         self.assertTrue(all(line.isprintable() and len(line) < 1000 for line in bridge.stderr))
         count = lambda word: len([line for line in bridge.stderr if word in line])
         self.assertEqual(count("unasked"), 1, bridge.stderr)  # once a connection, however much
-        # Told once an outage: after the refusing server, and after the chattering one. Neither
-        # the overlong reply, the half line, nor a server that hangs up before it answers counts
-        # as the server back.
-        self.assertEqual(len(outages(bridge)), 2, bridge.stderr)
+        # The refusing server's close, then one outage from the overlong reply on and one after
+        # the chattering server: neither the half line nor a server that hangs up before it
+        # answers counts as the server back.
+        self.assertEqual(len(outages(bridge)), 3, bridge.stderr)
         self.assertEqual(count("connected to"), 3, bridge.stderr)
 
 
@@ -356,7 +359,7 @@ class BridgeServers(BridgeCase):
         other = free_port()
         self.rigctld()
         second = self.rigctld(other)
-        bridge = self.bridge(servers=[f"127.0.0.1:{self.port}", f"127.0.0.1:{other}"])
+        bridge = self.bridge("-v", servers=[f"127.0.0.1:{self.port}", f"127.0.0.1:{other}"])
         sender = self.sender()
         self.post(sender, click(7200000, 4, 1))
         self.wait_for_rig(rig_after(7200000, 4, 1))
@@ -370,8 +373,9 @@ class BridgeServers(BridgeCase):
         self.wait_for_rig(rig_after(14090000, 3, 1))
         self.rigctld(other)
         self.wait_for_rig(rig_after(14090000, 3, 1), lambda: self.rig_state(other))
-        self.assertEqual(len(outages(bridge)), 1, bridge.stderr)
-        self.assertIn(f"127.0.0.1:{other}: ", outages(bridge)[0])
+        # Its close, then the outage the next click found.
+        self.assertEqual(len(outages(bridge)), 2, bridge.stderr)
+        self.assertTrue(all(f"127.0.0.1:{other}: " in line for line in outages(bridge)))
         self.assertTrue(bridge.alive())
 
     def test_a_server_that_drops_an_idle_bridge_is_left_alone_until_the_next_click(self):
@@ -380,7 +384,7 @@ class BridgeServers(BridgeCase):
         def serves_until_taken(connection, lines):
             for count, _line in enumerate(lines, 1):
                 connection.sendall(b"RPRT 0\n")
-                if count == 7:  # the click's lines
+                if count == 8:  # the connection's question and the click's lines
                     break
             taken.wait(TIMEOUT)  # another client takes the server's one place
             connection.shutdown(socket.SHUT_RDWR)
@@ -388,7 +392,7 @@ class BridgeServers(BridgeCase):
         def serves(connection, lines):
             for count, _line in enumerate(lines, 1):
                 connection.sendall(b"RPRT 0\n")
-                if count == 7:
+                if count == 8:
                     break
 
         fake = FakeServer(self.port, [serves_until_taken, serves])
@@ -397,7 +401,7 @@ class BridgeServers(BridgeCase):
             sender = self.sender()
             self.post(sender, click(7200000, 4, 1))
             deadline = time.monotonic() + TIMEOUT
-            while len(fake.received[0]) < 7 and time.monotonic() < deadline:
+            while len(fake.received[0]) < 8 and time.monotonic() < deadline:
                 time.sleep(0.05)
             taken.set()
             time.sleep(1.5)
@@ -409,7 +413,7 @@ class BridgeServers(BridgeCase):
             fake.close()
             fake.thread.join(TIMEOUT)
         # The new connection gets everything, the frequency first.
-        self.assertEqual(fake.received[1], ["F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 20",
+        self.assertEqual(fake.received[1], ["\\chk_vfo", "F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 20",
                                             "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
                                             "L SPECTRUM_EDGE_HIGH 7275000"])
         self.assertEqual(outages(bridge)[0],
@@ -483,7 +487,7 @@ class CommandLine(unittest.TestCase):
             (["--port"], "option '--port' needs a value"),
             (["--server", "::1:4532"],
              "--server '::1:4532': an IPv6 address goes in brackets, as in [::1]:4532"),
-            (["--verbose"], "unknown option '--verbose'"),
+            (["--loud"], "unknown option '--loud'"),
         ]
         for args, problem in cases:
             with self.subTest(args=args):
