@@ -336,5 +336,133 @@ TEST_F(Link, SeveralServersNameTheServerInEachLineSent) {
                               "sent F 7200000 to [::1]:4533", "got RPRT 0 from [::1]:4533"}));
 }
 
+TEST_F(Link, AfterAQuietCloseTheNextOutageIsToldOnceAndTheReturnToo) {
+    // What the next command finds: a server gone, or one that accepts and never answers.
+    const std::vector<std::pair<Socket::Progress, std::string>> cases = {
+        {Socket::Progress::kFailed, "127.0.0.1:4532: no server (Connection refused); retrying"},
+        {Socket::Progress::kDone, "127.0.0.1:4532: no answer within 5 s; retrying"},
+    };
+    for (const auto& [opening, outage] : cases) {
+        socket.sent.clear();
+        Click(7200000, 4, 1);
+        Exchange();
+        log.problems.clear();
+        link.Closed(now);
+        socket.opening = opening;
+        link.Post(command::kFrequency, 7100000, now);
+        for (int i = 0; i < 10; ++i) Wait(std::chrono::seconds(3));
+        EXPECT_EQ(log.problems, (Lines{"127.0.0.1:4532: server closed the connection; "
+                                       "connecting again at the next command",
+                                       outage}));
+        socket.opening = Socket::Progress::kDone;  // the server back, or answering again
+        for (int i = 0; i < 10 && !socket.awaiting; ++i) Wait(std::chrono::seconds(1));
+        Exchange();
+        EXPECT_EQ(log.problems.back(), "connected to 127.0.0.1:4532") << outage;
+    }
+}
+
+TEST_F(Link, AServerInVfoModeGetsTheVfoBeforeEachCommandsArguments) {
+    const std::vector<std::pair<const char*, Lines>> cases = {
+        {"1\n", {"F currVFO 7200000", "M currVFO LSB 0", "L currVFO PREAMP 0", "L currVFO ATT 0"}},
+        {"CHKVFO 1\n",
+         {"F currVFO 7200000", "M currVFO LSB 0", "L currVFO PREAMP 0", "L currVFO ATT 0"}},
+        {"0\n", {"F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 0"}},
+        {"RPRT -11\n", {"F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 0"}},  // does not know it
+    };
+    for (const auto& [answer, lines] : cases) {
+        Click(7200000, 4, 1);
+        link.Run(now);
+        ASSERT_EQ(socket.sent.back(), kAskVfoMode);
+        Reply(answer);
+        const Lines sent = Exchange();
+        EXPECT_EQ(Lines(sent.begin(), sent.begin() + 4), lines) << answer;
+        link.Closed(now);
+    }
+}
+
+TEST_F(Link, EveryAddressIsTriedInTurnBeforeTheServerIsCalledAbsent) {
+    socket.addresses = {"::1", "127.0.0.1"};
+    socket.openings = {Socket::Progress::kFailed, Socket::Progress::kPending};
+    link.Run(now);
+    EXPECT_EQ(socket.tried, (Lines{"::1", "127.0.0.1"}));
+    ASSERT_TRUE(link.Connecting());
+    link.Opened();
+    Click(7200000, 4, 1);
+    EXPECT_EQ(Exchange().front(), "F 7200000");
+    EXPECT_EQ(log.problems, Lines{"connected to 127.0.0.1:4532"});
+
+    // A pending connection that fails, or one that never comes, moves on to the next address.
+    link.Closed(now);
+    log.problems.clear();
+    socket.openings = {Socket::Progress::kPending, Socket::Progress::kFailed};
+    link.Post(command::kFrequency, 7100000, now);
+    link.Run(now);
+    Wait(kReplyTimeout);
+    EXPECT_EQ(log.problems,
+              Lines{"127.0.0.1:4532: no server (::1: no connection within 5 s; 127.0.0.1: "
+                    "Connection refused); retrying"});
+}
+
+TEST_F(Link, ALookupHoldsNothingAndItsFailureIsAnOutage) {
+    socket.lookup = Socket::Progress::kPending;
+    EXPECT_EQ(link.Run(now), Clock::time_point::max()) << "until the platform has the addresses";
+    EXPECT_TRUE(link.Resolving());
+    EXPECT_EQ(socket.opens, 0);
+    socket.addresses.clear();
+    link.Resolved("Name or service not known", now);
+    EXPECT_EQ(log.problems, Lines{"127.0.0.1:4532: no address (Name or service not known); "
+                                  "connecting again at the next command"});
+    link.Resolved("", now);  // a lookup dropped before it ended changes nothing
+    EXPECT_EQ(log.problems.size(), 1u);
+}
+
+TEST_F(Link, AGainClickedOnItsOwnIsSentEvenWhenTheServerHasIt) {
+    Connect();
+    Click(7200000, 4, 1);
+    Exchange();
+    // Another client set the attenuator; the operator clicks the gain the bridge sent last.
+    link.Post(command::kRfGain, 1, now);
+    EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 0"}));
+    link.Post(command::kRfGain, 1, now);
+    EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 0"}));
+    // The gain a band click carries is sent only when it differs.
+    Click(7200000, 4, 1);
+    EXPECT_EQ(Exchange(), (Lines{"F 7200000", "M LSB 0"}));
+}
+
+TEST_F(Link, EachLevelShowsItsLines) {
+    struct Case {
+        Verbosity verbosity;
+        std::size_t out;
+        std::size_t problems;
+    };
+    // A connection, a frequency, a skipped mode, a gain half refused, then an outage with a
+    // frequency in flight: nine lines sent or received; connected, skipped, refused, the outage.
+    for (const auto& [verbosity, out, problems] :
+         {Case{Verbosity::kQuiet, 0, 1}, Case{Verbosity::kNormal, 0, 4},
+          Case{Verbosity::kVerbose, 9, 4}}) {
+        RecordingLog levelled;
+        levelled.verbosity = verbosity;
+        RecordingSocket server;
+        ServerLink other({"127.0.0.1", "4532"}, server, levelled, false);
+        other.Run(now);
+        other.Received("0\n", now);
+        other.Post(command::kFrequency, 7200000, now);
+        other.Post(command::kMode, 99, now);
+        other.Run(now + milliseconds(1));
+        other.Received("RPRT 0\n", now);
+        other.Post(command::kRfGain, 2, now);
+        other.Run(now + milliseconds(20));
+        other.Received("RPRT 0\n", now);
+        other.Run(now + milliseconds(20));
+        other.Received("RPRT -11\n", now);
+        other.Post(command::kFrequency, 7100000, now);
+        other.Run(now + milliseconds(40));
+        other.Closed(now);
+        EXPECT_EQ(levelled.out.size(), out) << static_cast<int>(verbosity);
+        EXPECT_EQ(levelled.problems.size(), problems) << static_cast<int>(verbosity);
+    }
+}
+
 }  // namespace
 }  // namespace vorlane::rigctl

@@ -460,6 +460,120 @@ class BridgeServers(BridgeCase):
                       bridge.stderr)
 
 
+class OperatorMeets(BridgeCase):
+    """What an operator meets: rigctld's VFO mode, a name with two addresses, a gain another
+    client changed, and the journal at each level."""
+
+    def vfo_state(self):
+        """The rig's frequency, mode, preamplifier and attenuator, asked as rigctld --vfo wants."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=TIMEOUT) as rig:
+            replies = rig.makefile("r")
+            state = []
+            for query, answers in [("f", 1), ("m", 2), ("l PREAMP", 1), ("l ATT", 1)]:
+                command, *rest = query.split()
+                rig.sendall(" ".join([command, "currVFO", *rest]).encode() + b"\n")
+                state += [replies.readline().strip() for _ in range(answers)]
+        return state[0], state[1], state[3], state[4]
+
+    def test_rigctld_in_vfo_mode_is_driven(self):
+        server = Process([RIGCTLD, "-m", "1", "-o", "-T", "127.0.0.1", "-t", str(self.port)],
+                         self.started)
+        wait_for_listener(self.port, server.alive, lambda: "\n".join(server.stderr))
+        bridge = self.bridge("--verbose")
+        sender = self.sender()
+        for centre, mode, gain in [(7200000, 4, 3), (14225000, 3, 0)]:
+            self.post(sender, click(centre, mode, gain))
+            self.wait_for_rig(rig_after(centre, mode, gain), self.vfo_state)
+        self.assertIn("sent F currVFO 14225000", bridge.stdout)
+        self.assertIn("sent L currVFO PREAMP 10", bridge.stdout)
+        self.assertFalse([line for line in bridge.stderr if "answered" in line], bridge.stderr)
+
+    def test_a_name_whose_second_address_listens_is_reached(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-rigctl-hosts-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        hosts = folder / "hosts"
+        hosts.write_text("127.0.0.2 rigs.test\n127.0.0.1 rigs.test\n")
+        # The bridge sees the test's hosts file in a mount namespace of its own.
+        private = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/hosts && exec "$@"',
+                   str(hosts)]
+        lookup = subprocess.run([*private, "getent", "ahosts", "rigs.test"], capture_output=True,
+                                text=True, timeout=TIMEOUT)
+        if lookup.returncode != 0:
+            self.skipTest("no mount namespace here: " + lookup.stderr.strip())
+        addresses = [line.split()[0] for line in lookup.stdout.splitlines() if "STREAM" in line]
+        self.assertEqual(sorted(addresses), ["127.0.0.1", "127.0.0.2"])
+        second = addresses[1]
+        server = Process([RIGCTLD, "-m", "1", "-T", second, "-t", str(self.port)], self.started)
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection((second, self.port), timeout=1).close()
+                break
+            except OSError:
+                self.assertTrue(server.alive(), server.stderr)
+                time.sleep(0.05)
+        bridge = Process([*private, BRIDGE, "--server", f"rigs.test:{self.port}"], self.started)
+        self.assertTrue(bridge.next_line().startswith("listening"), bridge.stderr)
+        sender = self.sender()
+        self.post(sender, click(7200000, 4, 2))
+        self.wait_for_rig(rig_after(7200000, 4, 2),
+                          lambda: self.rig_state_at(second))
+        self.assertEqual(bridge.stderr, [f"vorlane-rigctl: connected to rigs.test:{self.port}"])
+
+    def rig_state_at(self, host):
+        args = [RIGCTL, "-m", "2", "-r", f"{host}:{self.port}", "f", "m", "l", "PREAMP", "l", "ATT"]
+        frequency, mode, _passband, preamp, att = subprocess.run(
+            args, capture_output=True, text=True, timeout=TIMEOUT).stdout.split()
+        return frequency, mode, preamp, att
+
+    def test_a_gain_another_client_changed_is_restored_by_its_click(self):
+        self.rigctld()
+        self.bridge()
+        sender = self.sender()
+        self.post(sender, click(7200000, 4, 1))
+        self.wait_for_rig(rig_after(7200000, 4, 1))
+        self.rig("L ATT 20")  # a logger, say
+        self.assertEqual(self.rig_state(), ("7200000", "LSB", "0", "20"))
+        self.post(sender, [(GAIN, 1)])  # the operator clicks the chosen +0 dB
+        self.wait_for_rig(rig_after(7200000, 4, 1))
+
+    def test_the_journal_at_each_level(self):
+        """50 clicks to a healthy server, then the server gone and one click more."""
+        journals = {}
+        for level in ["--quiet", None, "--verbose"]:
+            self.port = free_port()
+            server = self.rigctld()
+            bridge = Process([BRIDGE, "--port", str(self.port), *([level] if level else [])],
+                             self.started)
+            time.sleep(0.3)  # the bridge listens
+            sender = self.sender()
+            for step in range(50):
+                self.post(sender, click(7000000 + step * 1000, 3 + step % 3, step % 4))
+                time.sleep(0.02)
+            self.wait_for_rig(rig_after(7049000, 3 + 49 % 3, 49 % 4))
+            server.end()
+            self.post(sender, click(14225000, 3, 0))
+            deadline = time.monotonic() + TIMEOUT
+            while not outages(bridge) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            time.sleep(0.5)
+            bridge.end()
+            journals[level] = bridge
+        quiet, normal, verbose = journals.values()
+        self.assertEqual(quiet.stdout, [])
+        self.assertEqual([line.split(": ", 2)[2] for line in quiet.stderr],
+                         ["no server (Connection refused); retrying"])
+        self.assertEqual(len(normal.stdout), 1, normal.stdout)  # listening
+        self.assertEqual(len(normal.stderr), 3, normal.stderr)  # connected, closed, no server
+        self.assertTrue(normal.stderr[0].startswith("vorlane-rigctl: connected to "), normal.stderr)
+        self.assertEqual(len(verbose.stderr), 3, verbose.stderr)
+        sent = [line for line in verbose.stdout if line.startswith("sent ")]
+        got = [line for line in verbose.stdout if line.startswith("got ")]
+        self.assertGreaterEqual(len(sent), 8)
+        self.assertEqual(len(got), len(sent))
+        self.assertEqual(len(verbose.stdout), 1 + len(sent) + len(got))
+
+
 class CommandLine(unittest.TestCase):
     """The bridge's command line, as a user types it."""
 
