@@ -13,6 +13,7 @@
 #include "windows/control_ids.h"
 #include "windows/platform_profile.h"
 #include "windows/resources.h"
+#include "windows/settings_place.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
 #include <initguid.h>  // the accessibility GUIDs defined here, not looked for in a library
@@ -104,7 +105,7 @@ HICON LoadProgramIcon(HINSTANCE instance, int metric_x, int metric_y) {
 }  // namespace
 
 PanelWindow::PanelWindow(HINSTANCE instance, Transport& transport)
-    : instance_(instance), form_(*this, transport, &OpenPlatformProfile) {}
+    : instance_(instance), form_(*this, transport, &OpenSettingsFile) {}
 
 PanelWindow::~PanelWindow() {
     if (font_) DeleteObject(font_);
