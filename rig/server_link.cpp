@@ -98,7 +98,7 @@ Clock::time_point ServerLink::Run(Clock::time_point now) {
             Lost("no answer " + WithinReplyTimeout(), now);
         else if (!in_flight_ && !vfo_mode_)
             Send(std::string(kAskVfoMode), now);
-        else if (!in_flight_ && Settled(now))
+        else if (!in_flight_ && Settled(now) && now >= others_turn_until_)
             SendNext(now);
     }
 
@@ -111,8 +111,8 @@ Clock::time_point ServerLink::Run(Clock::time_point now) {
     }
     if (in_flight_) return deadline_;
     if (!pending_.Waiting() && !batch_) return Clock::time_point::max();
-    if (!holding_since_) return now;
-    return std::min(hold_until_, *holding_since_ + kMaxHold);
+    if (!holding_since_) return std::max(now, others_turn_until_);
+    return std::max(std::min(hold_until_, *holding_since_ + kMaxHold), others_turn_until_);
 }
 
 bool ServerLink::Settled(Clock::time_point now) const {
@@ -289,11 +289,11 @@ void ServerLink::Received(std::string_view bytes, Clock::time_point now) {
             return Lost("a reply longer than " + std::to_string(kMaxReplyLength) + " characters",
                         now);
         }
-        Answered(line);
+        Answered(line, now);
     }
 }
 
-void ServerLink::Answered(const LineReader::Line& reply_line) {
+void ServerLink::Answered(const LineReader::Line& reply_line, Clock::time_point now) {
     const std::string text = Printable(reply_line.text);
     if (!in_flight_) {
         // Once a connection: a server that chatters must not flood the log.
@@ -322,6 +322,9 @@ void ServerLink::Answered(const LineReader::Line& reply_line) {
         return;
     }
     const std::string& line = batch_->lines[next_line_++];
+    // The rig's other clients (a logger, a panadapter following it) read the new frequency
+    // before the rest of the click takes the rig again.
+    if (batch_->setting == Setting::kFrequency) others_turn_until_ = now + kOthersTurn;
     const Reply reply = ParseReply(reply_line.text);
     switch (reply.kind) {
         case Reply::Kind::kOk: break;

@@ -21,6 +21,9 @@
 // - Every address the server's name has is tried, in the order the lookup gives them, before
 //   the server is called absent. The lookup runs off the bridge's loop, so a slow name holds
 //   back no other server.
+// - After the frequency's answer the rig is left to its other clients for kOthersTurn, so that a
+//   logger or a panadapter polling it reads the new frequency before the click's mode, which
+//   takes a rig some 20 ms, holds it again.
 // - A line that another setting's newer value makes stale is not sent: between two lines of a
 //   setting, a newer value of it, or a setting that goes before it, goes first.
 // - While something waits, a lost connection is tried again after a pause growing from 0.1 s to
@@ -48,6 +51,7 @@ using Clock = std::chrono::steady_clock;
 inline constexpr auto kSettle = std::chrono::microseconds(500);
 inline constexpr auto kGainSettle = std::chrono::milliseconds(10);
 inline constexpr auto kMaxHold = std::chrono::milliseconds(50);
+inline constexpr auto kOthersTurn = std::chrono::milliseconds(1);
 // A real rig behind a serial line takes a while per command; a server silent for this long (a
 // half line, a hung program) is dropped and connected again.
 inline constexpr auto kReplyTimeout = std::chrono::seconds(5);
@@ -140,7 +144,7 @@ class ServerLink {
     void SendNext(Clock::time_point now);
     bool BatchDone() const;
     void FinishIfDone();
-    void Answered(const LineReader::Line& reply_line);
+    void Answered(const LineReader::Line& reply_line, Clock::time_point now);
 
     Endpoint server_;
     std::string name_;
@@ -152,7 +156,8 @@ class ServerLink {
     Clock::time_point retry_at_{};
     Clock::time_point deadline_{};  // of the connection attempt or of the line in flight
     std::optional<Clock::time_point> holding_since_;  // the first post not yet followed by a line
-    Clock::time_point hold_until_{};  // when the commands posted so far make a whole click
+    Clock::time_point hold_until_{};         // when the commands posted so far make a whole click
+    Clock::time_point others_turn_until_{};  // the rig left to its other clients after a frequency
 
     std::size_t address_ = 0;  // the address being tried
     std::string address_why_;  // why the addresses tried so far failed

@@ -158,6 +158,21 @@ TEST_F(Link, AClickSendsItsFrequencyFirstOnceItIsWhole) {
     EXPECT_EQ(socket.sent.back(), "L PREAMP 0");
 }
 
+TEST_F(Link, TheRigIsLeftToItsOtherClientsForAMomentAfterTheFrequency) {
+    Connect();
+    Click(7200000, 4, 1);
+    Wait(milliseconds(1));
+    ASSERT_EQ(socket.sent, Lines{"F 7200000"});
+    Reply("RPRT 0\n");
+    EXPECT_EQ(link.Run(now), now + kOthersTurn);
+    EXPECT_EQ(socket.sent.size(), 1u);
+    Wait(kOthersTurn);
+    EXPECT_EQ(socket.sent.back(), "M LSB 0");
+    Reply("RPRT 0\n");
+    link.Run(now);
+    EXPECT_EQ(socket.sent.back(), "L PREAMP 0") << "the rest goes at once";
+}
+
 TEST_F(Link, ASetThatNeverEndsHoldsTheRigBackNoLongerThanTheBound) {
     Connect();
     link.Post(command::kMode, 4, now);
