@@ -42,7 +42,10 @@
 #include <string_view>
 #include <vector>
 
-#include "rig/rig_link.h"
+#include "rig/backoff.h"
+#include "rig/pending_settings.h"
+#include "rig/refusals.h"
+#include "rig/replies.h"
 
 namespace vorlane::rigctl {
 

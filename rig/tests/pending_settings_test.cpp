@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "rig/rig_link.h"
+#include "rig/pending_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ struct MappingCase {
     std::vector<Lines> sent;
 };
 
-TEST(RigLink, EveryCommandBecomesItsCompleteLines) {
+TEST(PendingSettings, EveryCommandBecomesItsCompleteLines) {
     const std::vector<MappingCase> cases = {
         {"frequency", {{command::kFrequency, 7200000}}, {{"F 7200000"}}},
         {"upper sideband", {{command::kMode, 3}}, {{"M USB 0"}}},
@@ -63,7 +63,7 @@ TEST(RigLink, EveryCommandBecomesItsCompleteLines) {
     for (const auto& c : cases) EXPECT_EQ(SentFor(c.posts), c.sent) << c.name;
 }
 
-TEST(RigLink, ValuesTheMappingDoesNotKnowAreReportedAndSkipped) {
+TEST(PendingSettings, ValuesTheMappingDoesNotKnowAreReportedAndSkipped) {
     const Posts unknown = {{command::kMode, 7},
                            {command::kMode, 0},
                            {command::kRfGain, 4},
@@ -81,7 +81,7 @@ TEST(RigLink, ValuesTheMappingDoesNotKnowAreReportedAndSkipped) {
     }
 }
 
-TEST(RigLink, ClicksWhileTheRigIsBusyLeaveOnlyTheLatestValueOfEachSetting) {
+TEST(PendingSettings, ClicksWhileTheRigIsBusyLeaveOnlyTheLatestValueOfEachSetting) {
     PendingSettings pending;
     for (std::int32_t click = 0; click < 100; ++click) {
         pending.Post(command::kRfGain, click % 4);
@@ -99,7 +99,7 @@ TEST(RigLink, ClicksWhileTheRigIsBusyLeaveOnlyTheLatestValueOfEachSetting) {
     EXPECT_FALSE(pending.Waiting());
 }
 
-TEST(RigLink, TheFrequencyGoesFirstThenTheModeTheGainAndTheSpectrumWindow) {
+TEST(PendingSettings, TheFrequencyGoesFirstThenTheModeTheGainAndTheSpectrumWindow) {
     EXPECT_EQ(SentFor({{command::kFrequency, 1}, {command::kMode, 3}, {command::kFrequency, 2}}),
               (std::vector<Lines>{{"F 2"}, {"M USB 0"}}));
     EXPECT_EQ(SentFor({{command::kCentre, 100},
@@ -113,7 +113,7 @@ TEST(RigLink, TheFrequencyGoesFirstThenTheModeTheGainAndTheSpectrumWindow) {
                   {"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 190", "L SPECTRUM_EDGE_HIGH 210"}}));
 }
 
-TEST(RigLink, APostAfterItsSettingWentOutWaitsAgain) {
+TEST(PendingSettings, APostAfterItsSettingWentOutWaitsAgain) {
     PendingSettings pending;
     pending.Post(command::kFrequency, 1);
     pending.Post(command::kMode, 3);
@@ -123,7 +123,7 @@ TEST(RigLink, APostAfterItsSettingWentOutWaitsAgain) {
     EXPECT_EQ(Drain(pending), (std::vector<Lines>{{"F 2"}, {"M USB 0"}}));
 }
 
-TEST(RigLink, ASettingRequeuedGoesOutAgainWithItsLatestValue) {
+TEST(PendingSettings, ASettingRequeuedGoesOutAgainWithItsLatestValue) {
     PendingSettings pending;
     pending.Requeue(Setting::kGain);
     EXPECT_FALSE(pending.Waiting()) << "a setting never posted has nothing to send";
@@ -137,7 +137,7 @@ TEST(RigLink, ASettingRequeuedGoesOutAgainWithItsLatestValue) {
     EXPECT_EQ(Drain(pending), (std::vector<Lines>{{"M LSB 0"}, {"L PREAMP 0", "L ATT 20"}}));
 }
 
-TEST(RigLink, ANewConnectionGetsEveryLatestValueAgain) {
+TEST(PendingSettings, ANewConnectionGetsEveryLatestValueAgain) {
     PendingSettings pending;
     pending.ResendAll();
     EXPECT_FALSE(pending.Waiting()) << "nothing known, nothing to send";
@@ -148,100 +148,6 @@ TEST(RigLink, ANewConnectionGetsEveryLatestValueAgain) {
     pending.ResendAll();
     EXPECT_EQ(Drain(pending),
               (std::vector<Lines>{{"F 14225000"}, {"M USB 0"}, {"L PREAMP 0", "L ATT 10"}}));
-}
-
-TEST(RigLink, RepliesAreReadStrictly) {
-    const std::vector<std::pair<std::string, Reply>> cases = {
-        {"RPRT 0", {Reply::Kind::kOk, 0}},
-        {"RPRT -11", {Reply::Kind::kRefused, -11}},
-        {"RPRT 1", {Reply::Kind::kRefused, 1}},
-        {"RPRT -1", {Reply::Kind::kFailed, -1}},
-        {"RPRT -9", {Reply::Kind::kFailed, -9}},
-        {"RPRT", {Reply::Kind::kGarbage}},
-        {"RPRT ", {Reply::Kind::kGarbage}},
-        {"RPRT 0x", {Reply::Kind::kGarbage}},
-        {"RPRT 99999999999999999999", {Reply::Kind::kGarbage}},
-        {"rprt 0", {Reply::Kind::kGarbage}},
-        {"", {Reply::Kind::kGarbage}},
-        {"7200000", {Reply::Kind::kGarbage}},
-        {std::string("RPRT \0", 6), {Reply::Kind::kGarbage}},
-    };
-    for (const auto& [line, expected] : cases) {
-        const Reply reply = ParseReply(line);
-        EXPECT_EQ(reply.kind, expected.kind) << line;
-        EXPECT_EQ(reply.code, expected.code) << line;
-    }
-}
-
-TEST(RigLink, LinesAreCutFromAnyChunksWithinTheBound) {
-    LineReader reader(8);
-    EXPECT_TRUE(reader.Feed("RP").empty());
-    auto lines = reader.Feed("RT 0\r\nRPRT -11\nhalf");
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, "RPRT 0");
-    EXPECT_EQ(lines[1].text, "RPRT -11");
-    EXPECT_FALSE(lines[0].cut || lines[1].cut);
-
-    // Past the bound without a newline: handed out at once, cut, and the rest of the bytes
-    // dropped, however much more comes.
-    lines = reader.Feed(std::string(1 << 20, 'x') + "\nRPRT 0\n");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "halfxxxx");
-    EXPECT_TRUE(lines[0].cut);
-    reader.Clear();
-    lines = reader.Feed("12345678\n123456789");
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, "12345678");
-    EXPECT_FALSE(lines[0].cut) << "a line of exactly the bound is whole";
-    EXPECT_TRUE(lines[1].cut);
-
-    reader.Feed("RPRT");
-    reader.Clear();
-    lines = reader.Feed(" 0\n");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, " 0") << "a new connection drops the old half line";
-}
-
-TEST(RigLink, AServersLineIsLoggedInPrintableAsciiOnly) {
-    EXPECT_EQ(Printable("RPRT -11"), "RPRT -11");
-    EXPECT_EQ(Printable(std::string("\xff\0 a\x1b[2J\\", 9)), "\\xff\\x00 a\\x1b[2J\\x5c");
-}
-
-TEST(RigLink, ARefusedCommandIsRememberedWithoutItsValue) {
-    const std::vector<std::pair<std::string, std::string>> keys = {
-        {"F 7200000", "F"},
-        {"L ATT 10", "L ATT"},
-        {"L PREAMP 0", "L PREAMP"},
-        {"M USB 0", "M USB"},
-        {"M CW 0", "M CW"},
-        {"L SPECTRUM_EDGE_LOW -5", "L SPECTRUM_EDGE_LOW"},
-        {"X", "X"},
-    };
-    for (const auto& [line, key] : keys) EXPECT_EQ(Refusals::Key(line), key) << line;
-
-    Refusals refusals;
-    EXPECT_TRUE(refusals.Record("L ATT 0"));
-    EXPECT_FALSE(refusals.Record("L ATT 20")) << "reported once";
-    EXPECT_TRUE(refusals.Refused("L ATT 10"));
-    EXPECT_FALSE(refusals.Refused("L PREAMP 10"));
-    EXPECT_FALSE(refusals.Refused("M USB 0"));
-    refusals.Record("M CW 0");
-    EXPECT_FALSE(refusals.Refused("M USB 0")) << "another mode may still be taken";
-    refusals.Clear();
-    EXPECT_FALSE(refusals.Refused("L ATT 0")) << "a new connection tries it again";
-    EXPECT_FALSE(refusals.Record("L ATT 0")) << "and a refusal again is not reported again";
-    EXPECT_TRUE(refusals.Refused("L ATT 0"));
-    EXPECT_TRUE(refusals.Record("L PREAMP 0"));
-}
-
-TEST(RigLink, TheRetryPauseGrowsToItsCapAndStartsOverAfterAConnection) {
-    using std::chrono::milliseconds;
-    Backoff backoff(milliseconds(100), milliseconds(1000));
-    std::vector<long> pauses;
-    for (int i = 0; i < 7; ++i) pauses.push_back(static_cast<long>(backoff.Next().count()));
-    EXPECT_EQ(pauses, (std::vector<long>{100, 200, 400, 800, 1000, 1000, 1000}));
-    backoff.Reset();
-    EXPECT_EQ(backoff.Next(), milliseconds(100));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rig/replies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorlane::rigctl {
+namespace {
+
+TEST(Replies, RepliesAreReadStrictly) {
+    const std::vector<std::pair<std::string, Reply>> cases = {
+        {"RPRT 0", {Reply::Kind::kOk, 0}},
+        {"RPRT -11", {Reply::Kind::kRefused, -11}},
+        {"RPRT 1", {Reply::Kind::kRefused, 1}},
+        {"RPRT -1", {Reply::Kind::kFailed, -1}},
+        {"RPRT -9", {Reply::Kind::kFailed, -9}},
+        {"RPRT", {Reply::Kind::kGarbage}},
+        {"RPRT ", {Reply::Kind::kGarbage}},
+        {"RPRT 0x", {Reply::Kind::kGarbage}},
+        {"RPRT 99999999999999999999", {Reply::Kind::kGarbage}},
+        {"rprt 0", {Reply::Kind::kGarbage}},
+        {"", {Reply::Kind::kGarbage}},
+        {"7200000", {Reply::Kind::kGarbage}},
+        {std::string("RPRT \0", 6), {Reply::Kind::kGarbage}},
+    };
+    for (const auto& [line, expected] : cases) {
+        const Reply reply = ParseReply(line);
+        EXPECT_EQ(reply.kind, expected.kind) << line;
+        EXPECT_EQ(reply.code, expected.code) << line;
+    }
+}
+
+TEST(Replies, LinesAreCutFromAnyChunksWithinTheBound) {
+    LineReader reader(8);
+    EXPECT_TRUE(reader.Feed("RP").empty());
+    auto lines = reader.Feed("RT 0\r\nRPRT -11\nhalf");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "RPRT 0");
+    EXPECT_EQ(lines[1].text, "RPRT -11");
+    EXPECT_FALSE(lines[0].cut || lines[1].cut);
+
+    // Past the bound without a newline: handed out at once, cut, and the rest of the bytes
+    // dropped, however much more comes.
+    lines = reader.Feed(std::string(1 << 20, 'x') + "\nRPRT 0\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "halfxxxx");
+    EXPECT_TRUE(lines[0].cut);
+    reader.Clear();
+    lines = reader.Feed("12345678\n123456789");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "12345678");
+    EXPECT_FALSE(lines[0].cut) << "a line of exactly the bound is whole";
+    EXPECT_TRUE(lines[1].cut);
+
+    reader.Feed("RPRT");
+    reader.Clear();
+    lines = reader.Feed(" 0\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, " 0") << "a new connection drops the old half line";
+}
+
+TEST(Replies, AServersLineIsLoggedInPrintableAsciiOnly) {
+    EXPECT_EQ(Printable("RPRT -11"), "RPRT -11");
+    EXPECT_EQ(Printable(std::string("\xff\0 a\x1b[2J\\", 9)), "\\xff\\x00 a\\x1b[2J\\x5c");
+}
+
+}  // namespace
+}  // namespace vorlane::rigctl
