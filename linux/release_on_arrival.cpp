@@ -81,9 +81,6 @@ ReleaseOnArrival::ReleaseOnArrival() {
                      &connections_, [this] { input_since_wait_ = false; });
     qApp->installNativeEventFilter(this);
     installed_ = true;
-    sharing_bound_.setSingleShot(true);
-    sharing_bound_.setInterval(1000);
-    sharing_bound_.callOnTimeout(&connections_, [this] { cpu_sharing_.End(); });
 }
 
 ReleaseOnArrival::~ReleaseOnArrival() {
@@ -95,19 +92,10 @@ void ReleaseOnArrival::Pressed(QAbstractButton* button, const QMouseEvent& press
                                   press.source() == Qt::MouseEventNotSynthesized &&
                                   button->isDown();
     holding_ = installed_ && mouse_left_press ? button : nullptr;
-    if (holding_ == nullptr) return;
-    cpu_sharing_.Begin();
-    sharing_bound_.start();
 }
 
 void ReleaseOnArrival::Released(QAbstractButton* button) {
-    EndSharing();
     if (holding_ == button) holding_ = nullptr;
-}
-
-void ReleaseOnArrival::EndSharing() {
-    sharing_bound_.stop();
-    cpu_sharing_.End();
 }
 
 bool ReleaseOnArrival::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
@@ -127,7 +115,6 @@ bool ReleaseOnArrival::nativeEventFilter(const QByteArray& type, void* message, 
         paint_later_.Hold(window);
         taker->ReleasedOnArrival(button->mapFrom(window, input.at / handle->devicePixelRatio()));
     }
-    EndSharing();  // the click's commands have left, or Qt is to deliver the release
     return false;  // Qt delivers its own release as well, to a button that is up by then
 }
 

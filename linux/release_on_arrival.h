@@ -14,10 +14,6 @@
 // it is the first input since the event loop last waited, the loop is not a nested one, and no
 // popup or modal window is up. Otherwise Qt delivers the release as it would without this.
 //
-// While the press is held, Qt's reader thread and the GUI thread share a CPU (CpuSharing), so
-// that the hand-over of the release wakes no idle CPU; they get their CPUs back at any left
-// release, or a second after the press should none come.
-//
 // After a click taken this way the window paints a millisecond later (PaintLater), not at once:
 // the bus daemon and the receiver, woken by the click's commands, are then not kept waiting
 // behind the paint for a CPU. A paint that late is not to be seen: a screen shows a frame every
@@ -30,8 +26,6 @@
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
-
-#include "linux/cpu_sharing.h"
 
 class QAbstractButton;
 class QMouseEvent;
@@ -79,15 +73,11 @@ class ReleaseOnArrival final : public QAbstractNativeEventFilter {
         QTimer timer_;
     };
 
-    void EndSharing();
-
     QObject connections_;                // ends the watch on the event loop with this object
     QPointer<QAbstractButton> holding_;  // the button down under the left press, if any
     bool input_since_wait_ = false;
     int input_extension_ = -1;  // the X input extension's major opcode, or -1 without it
     bool installed_ = false;
-    CpuSharing cpu_sharing_;  // while a button holds the press
-    QTimer sharing_bound_;    // ends it should a release never come (a mouse unplugged, say)
     PaintLater paint_later_;
 };
 
