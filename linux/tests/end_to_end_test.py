@@ -191,8 +191,7 @@ class EndToEnd(PanelCase):
         self.assertTrue(monitors[1].lines.empty(), "closing sent a command")
 
     def test_real_mouse_gestures_click_only_inside_the_same_button(self):
-        """On X the button takes its release as the server's event arrives; what makes a click
-        stays the same, at Qt's own scale and at twice that. Every gesture that sends nothing is
+        """What makes a click is Qt's own, at Qt's own scale and at twice that. Every gesture that sends nothing is
         followed by one that sends, so a late or a second click shows in the stream."""
         for scale in (1, 2):
             with self.subTest(scale=scale):

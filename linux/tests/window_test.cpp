@@ -352,6 +352,9 @@ TEST(WindowTest, AHiddenArrowsShortcutDoesNothing) {
     Key(Qt::Key_PageDown);
     EXPECT_EQ(window.transport.Take(), Commands{});
     EXPECT_EQ(window.Form().State(), state);
+    // Not even by a click sent straight to the hidden button, which no mouse can make.
+    QTest::mouseClick(window.panel.Control(ControlId::Up), Qt::LeftButton);
+    EXPECT_EQ(window.transport.Take(), Commands{});
     EXPECT_FALSE(window.panel.Press(ControlId::Up));
     EXPECT_FALSE(window.panel.Press(ControlId::Label1));
     EXPECT_FALSE(window.panel.Press(ControlId::ModeFrame));
@@ -469,11 +472,12 @@ TEST(WindowTest, OnlyAPressAndReleaseInsideTheSameButtonClicks) {
              QTest::mouseClick(c, Qt::LeftButton);
          },
          {}},
-        {"hidden arrow",
+        {"where a hidden arrow stands",
          ControlId::Up,
          [](Window& w, QWidget* c) {
              w.panel.SetVisible(ControlId::Up, false);
-             QTest::mouseClick(c, Qt::LeftButton);
+             QTest::mouseClick(w.panel.windowHandle(), Qt::LeftButton, {},
+                               c->mapTo(&w.panel, c->rect().center()));
          },
          {}},
         {"space", ControlId::Meter40,
