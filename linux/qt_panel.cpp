@@ -22,7 +22,6 @@
 #include <iostream>
 #include <vector>
 
-#include "linux/click_on_release.h"
 #include "linux/settings_location.h"
 #include "panel/placement.h"
 
@@ -89,7 +88,8 @@ std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string
     return std::make_unique<FileProfile>(std::move(path));
 }
 
-QtPanel::QtPanel() : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())) {
+QtPanel::QtPanel()
+    : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())), paint_later_(this) {
     setObjectName(ToQString(kWindow.name));
     setWindowTitle(ToQString(kWindow.title));
     // The icon is read (its image format comes as a plugin) once the event loop runs, after the
@@ -136,10 +136,14 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
     QWidget* parent = spec.container ? Control(*spec.container) : this;
     const QString caption = ToQString(spec.caption);
     switch (spec.kind) {
-        case ControlKind::CommandButton:
-            return new ClickOnRelease<QPushButton>(caption, release_on_arrival_, parent);
+        case ControlKind::CommandButton: {
+            auto* button = new QPushButton(caption, parent);
+            paint_later_.Watch(button);
+            return button;
+        }
         case ControlKind::OptionButton: {
-            auto* option = new ClickOnRelease<QRadioButton>(caption, release_on_arrival_, parent);
+            auto* option = new QRadioButton(caption, parent);
+            paint_later_.Watch(option);
             groups_[static_cast<std::size_t>(*spec.container)]->addButton(option);
             // Tab enters the group at its chosen option, as desktop option groups do; the
             // arrow keys move the choice inside the group.
@@ -170,7 +174,9 @@ void QtPanel::Attach(VorlaneForm& form) {
         auto* button = qobject_cast<QAbstractButton*>(Control(spec.id));
         if (button == nullptr) continue;  // labels and frames do nothing
         // clicked, not toggled: a choice set from code must not run the option's handler.
-        connect(button, &QAbstractButton::clicked, this, [this, id = spec.id] {
+        connect(button, &QAbstractButton::clicked, this, [this, button, id = spec.id] {
+            // A hidden arrow cannot be clicked, even by input sent straight to it.
+            if (button->isHidden()) return;
             form_->Click(id);
             if (after_handler_) after_handler_();
         });

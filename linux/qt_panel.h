@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel window on Linux: a Qt Widgets window built from the layout table.
 //
-// Responsibilities: makes the 22 controls from kControls (kind, name, caption, container,
-// place, size, tab order) at the screen's logical DPI, keeps one exclusive group per frame,
-// and forwards every click of a button or option to VorlaneForm::Click (on X as soon as the
-// release arrives: linux/release_on_arrival.h), and the window's closing to VorlaneForm::Close,
-// once, however the panel ends: the user's close, a signal, the session manager's logout
-// or the application quitting. Each button and option has its shortcut key, working wherever
-// the focus is in the window, and its tooltip, also its accessible description. Implements
-// FormToolkit, the only way the form reaches it.
+// Responsibilities: makes the 22 controls from kControls (kind, name, caption, container, place,
+// size, tab order) at the screen's logical DPI, keeps one exclusive group per frame, and forwards
+// every click of a button or option (Qt's own clicked, emitted before the button repaints:
+// linux/paint_later.h) to VorlaneForm::Click, and the window's closing to VorlaneForm::Close, once,
+// however the panel ends: the user's close, a signal, the session manager's logout or the
+// application quitting. Each button and option has its shortcut key, working wherever the focus is
+// in the window, and its tooltip, also its accessible description. Implements FormToolkit, the only
+// way the form reaches it.
 // Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
 #pragma once
 
@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-#include "linux/release_on_arrival.h"
+#include "linux/paint_later.h"
 #include "panel/form.h"
 #include "panel/layout.h"
 #include "panel/placement.h"
@@ -78,7 +78,7 @@ class QtPanel final : public QWidget, public FormToolkit {
     void WritePosition();  // shutdown's write of the window's place
 
     int dpi_;
-    ReleaseOnArrival release_on_arrival_;  // made before the buttons that use it
+    PaintLater paint_later_;  // made before the buttons it watches
     std::array<QWidget*, kControls.size()> controls_{};
     std::array<QButtonGroup*, kControls.size()> groups_{};  // by frame
     VorlaneForm* form_ = nullptr;

@@ -191,8 +191,7 @@ class EndToEnd(PanelCase):
         self.assertTrue(monitors[1].lines.empty(), "closing sent a command")
 
     def test_real_mouse_gestures_click_only_inside_the_same_button(self):
-        """On X the button takes its release as the server's event arrives; what makes a click
-        stays the same, at Qt's own scale and at twice that. Every gesture that sends nothing is
+        """What makes a click is Qt's own, at Qt's own scale and at twice that. Every gesture that sends nothing is
         followed by one that sends, so a late or a second click shows in the stream."""
         for scale in (1, 2):
             with self.subTest(scale=scale):
@@ -279,11 +278,10 @@ class EndToEnd(PanelCase):
             self.assertEqual(monitor.next_lines(5), FORTY)
             shown_once(up, equal=True)
 
-    def test_a_held_button_keeps_the_x_reader_and_the_window_thread_on_one_cpu(self):
-        """While the left button is held on a button, Qt's X reader thread and the panel's own
-        thread are bound to one CPU; the release gives each back the CPUs it had, here the two
-        that taskset gave the panel, whether the release clicks or not, and a second after the
-        press when the button is held longer."""
+    def test_a_held_button_leaves_every_threads_cpus_as_they_were(self):
+        """The panel binds no thread to a CPU: while a button is held, after a click, and after a
+        press released outside, each of its threads (Qt's own among them) keeps the CPUs that
+        taskset gave the panel."""
         cpus = sorted(os.sched_getaffinity(0))[:2]
         if len(cpus) < 2:
             self.skipTest("one CPU")
@@ -293,59 +291,41 @@ class EndToEnd(PanelCase):
         window = self.find_window(panel)
         self.assertEqual(monitor.next_lines(5), STARTUP)
         tasks = pathlib.Path(f"/proc/{panel.popen.pid}/task")
-        reader = next(task for task in tasks.iterdir()
-                      if (task / "comm").read_text().strip() == "QXcbEventQueue")
-        threads = [tasks / str(panel.popen.pid), reader]
 
-        def allowed():
-            """Each thread's CPUs, from its Cpus_allowed_list ("0-1,4")."""
-            lists = [re.search(r"Cpus_allowed_list:\s+(\S+)", (task / "status").read_text())
-                     .group(1) for task in threads]
-            return [{cpu for part in text.split(",")
-                     for cpu in range(int(part.split("-")[0]), int(part.split("-")[-1]) + 1)}
-                    for text in lists]
+        def masks():
+            """Each thread's name and CPUs, from its Cpus_allowed_list ("0-1,4")."""
+            found = {}
+            for task in tasks.iterdir():
+                with contextlib.suppress(FileNotFoundError):  # a thread that just ended
+                    text = re.search(r"Cpus_allowed_list:\s+(\S+)",
+                                     (task / "status").read_text()).group(1)
+                    found[task.name] = ((task / "comm").read_text().strip(),
+                                        {cpu for part in text.split(",")
+                                         for cpu in range(int(part.split("-")[0]),
+                                                          int(part.split("-")[-1]) + 1)})
+            return found
 
-        def held():
-            deadline = time.monotonic() + TIMEOUT
-            while (now := allowed())[0] == before[0] and time.monotonic() < deadline:
-                time.sleep(0.01)
-            return now
+        def all_as_given(moment):
+            now = masks()
+            self.assertGreater(len(now), 1, "the panel runs more than one thread")
+            for name, cpus_now in now.values():
+                self.assertEqual(cpus_now, set(cpus), f"{name} {moment}")
 
-        before = allowed()
-        self.assertEqual(before, [set(cpus)] * 2)
+        all_as_given("before any press")
         x, y = middle(METER40)
         xdotool = lambda *args: subprocess.run(["xdotool", *args], env=self.env, check=True)
-        xdotool("mousemove", "--window", str(window), str(x), str(y), "mousedown", "1")
-        during = held()
-        self.assertEqual(during[0], during[1])
-        self.assertEqual(len(during[0]), 1)
-        self.assertLess(during[0], set(cpus))
-        xdotool("mouseup", "1")
-        self.assertEqual(monitor.next_lines(5), FORTY)
-        self.assertEqual(allowed(), before)
-
-        xdotool("mousedown", "1")
-        during = held()
-        self.assertTrue(during[0] == during[1] and len(during[0]) == 1, during)
-        xdotool("mousemove", "--window", str(window), "1", "1", "mouseup", "1")
-        deadline = time.monotonic() + TIMEOUT
-        while allowed() != before and time.monotonic() < deadline:
-            time.sleep(0.01)
-        self.assertEqual(allowed(), before)
-        time.sleep(0.2)
+        for gesture, sent in ((["mousemove", "--window", str(window), str(x), str(y)], FORTY),
+                              (["mousemove", "--window", str(window), "1", "1"], [])):
+            xdotool("mousemove", "--window", str(window), str(x), str(y), "mousedown", "1")
+            for _ in range(20):  # held for 0.2 s
+                all_as_given("while a button is held")
+                time.sleep(0.01)
+            xdotool(*gesture, "mouseup", "1")
+            if sent:
+                self.assertEqual(monitor.next_lines(5), sent)
+            time.sleep(0.1)
+            all_as_given("after the release")
         self.assertTrue(monitor.lines.empty(), "a release outside sent something")
-
-        # Held longer than a second: the CPUs come back before the release, which still clicks.
-        xdotool("mousemove", "--window", str(window), str(x), str(y), "mousedown", "1")
-        held_at = time.monotonic()
-        self.assertEqual(len(held()[0]), 1)
-        deadline = time.monotonic() + TIMEOUT
-        while allowed() != before and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertEqual(allowed(), before)
-        self.assertGreater(time.monotonic() - held_at, 0.9)
-        xdotool("mouseup", "1")
-        self.assertEqual(monitor.next_lines(5), FORTY)
 
     def test_overflow_is_reported_and_the_program_ends_without_shutdown(self):
         settings = "[User]\nFreqScroll=2147484\n[LastData]\nFormLeft=1500\nFormTop=900\n"

@@ -352,6 +352,9 @@ TEST(WindowTest, AHiddenArrowsShortcutDoesNothing) {
     Key(Qt::Key_PageDown);
     EXPECT_EQ(window.transport.Take(), Commands{});
     EXPECT_EQ(window.Form().State(), state);
+    // Not even by a click sent straight to the hidden button, which no mouse can make.
+    QTest::mouseClick(window.panel.Control(ControlId::Up), Qt::LeftButton);
+    EXPECT_EQ(window.transport.Take(), Commands{});
     EXPECT_FALSE(window.panel.Press(ControlId::Up));
     EXPECT_FALSE(window.panel.Press(ControlId::Label1));
     EXPECT_FALSE(window.panel.Press(ControlId::ModeFrame));
@@ -469,11 +472,12 @@ TEST(WindowTest, OnlyAPressAndReleaseInsideTheSameButtonClicks) {
              QTest::mouseClick(c, Qt::LeftButton);
          },
          {}},
-        {"hidden arrow",
+        {"where a hidden arrow stands",
          ControlId::Up,
          [](Window& w, QWidget* c) {
              w.panel.SetVisible(ControlId::Up, false);
-             QTest::mouseClick(c, Qt::LeftButton);
+             QTest::mouseClick(w.panel.windowHandle(), Qt::LeftButton, {},
+                               c->mapTo(&w.panel, c->rect().center()));
          },
          {}},
         {"space", ControlId::Meter40,
@@ -550,27 +554,40 @@ class ClickOrder final : public QObject, public Transport {
     VorlaneForm form_;
 };
 
-// The commands leave on the release, before the released button is painted; an option is
-// chosen before its handler runs.
+// The commands leave on the release of the mouse or of Space, before the released button is
+// painted; an option is chosen before its handler runs.
 TEST(WindowTest, AClickPostsBeforeTheButtonRepaints) {
     struct Case {
         ControlId id;
+        bool by_space;
         std::vector<std::string> first;  // what comes first from the release on
     };
+    const std::vector<std::string> forty = {"post", "post", "post", "post", "post", "paint"};
     const Case cases[] = {
-        {ControlId::Meter40, {"post", "post", "post", "post", "post", "paint"}},
-        {ControlId::RFGainMin10, {"post, chosen", "paint"}},
+        {ControlId::Meter40, false, forty},
+        {ControlId::Meter40, true, forty},
+        {ControlId::RFGainMin10, false, {"post, chosen", "paint"}},
         {ControlId::ModeCW,
+         false,
          {"post, chosen", "post, chosen", "post, chosen", "post, chosen", "paint"}},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(std::string(Spec(test.id).name));
+        SCOPED_TRACE(std::string(Spec(test.id).name) + (test.by_space ? " by Space" : ""));
         ClickOrder order(test.id);
         QWidget* control = order.panel.Control(test.id);
-        QTest::mousePress(control, Qt::LeftButton);
+        if (test.by_space) {
+            control->setFocus();
+            QTest::keyPress(control, Qt::Key_Space);
+        } else {
+            QTest::mousePress(control, Qt::LeftButton);
+        }
         QTest::qWait(10);
         order.log.clear();
-        QTest::mouseRelease(control, Qt::LeftButton);
+        if (test.by_space) {
+            QTest::keyRelease(control, Qt::Key_Space);
+        } else {
+            QTest::mouseRelease(control, Qt::LeftButton);
+        }
         QTest::qWait(10);
         ASSERT_GE(order.log.size(), test.first.size());
         EXPECT_EQ(std::vector<std::string>(
