@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/end_signals.h"
+#include "linux/app/end_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

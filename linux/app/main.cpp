@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <iostream>
 
-#include "linux/dbus_transport.h"
-#include "linux/end_signals.h"
-#include "linux/late_window.h"
-#include "linux/panel_options.h"
-#include "linux/qt_panel.h"
-#include "linux/qt_panel_service.h"
-#include "linux/session_bus.h"
+#include "linux/app/end_signals.h"
+#include "linux/app/panel_options.h"
+#include "linux/bus/session_bus.h"
+#include "linux/transport/dbus_transport.h"
+#include "linux/window/late_window.h"
+#include "linux/window/qt_panel.h"
+#include "linux/window/qt_panel_service.h"
 
 int main(int argc, char* argv[]) {
     vorlane::CatchEndSignals();  // from the first moment: a signal must not lose the position

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/panel_options.h"
+#include "linux/app/panel_options.h"
 
 #include <getopt.h>
 

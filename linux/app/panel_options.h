@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "linux/settings_location.h"
+#include "linux/app/settings_location.h"
 
 namespace vorlane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/settings_location.h"
+#include "linux/app/settings_location.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "linux/dbus_transport.h"
-#include "linux/qt_panel.h"
-#include "linux/qt_panel_service.h"
+#include "linux/transport/dbus_transport.h"
+#include "linux/window/qt_panel.h"
+#include "linux/window/qt_panel_service.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/commands.h"
-#include "linux/receiver_bus.h"
+#include "linux/bus/receiver_bus.h"
 #include "panel/layout.h"
 
 namespace vorlane::bench {

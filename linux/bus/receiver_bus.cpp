@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/receiver_bus.h"
+#include "linux/bus/receiver_bus.h"
 
 #include "core/commands.h"
-#include "linux/session_bus.h"
+#include "linux/bus/session_bus.h"
 
 namespace vorlane {
 

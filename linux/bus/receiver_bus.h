@@ -24,7 +24,7 @@ std::string CommandSignalName();
 // Connects to the session bus and adds the match rule for the panel's commands, waiting for the
 // bus's answer, so that every command posted afterwards arrives. Nothing, with the reason in
 // `why`, when there is no session bus, it refuses the rule, or it does not answer within
-// kBusAnswerBound (linux/session_bus.h). The connection does not end the program when the bus
+// kBusAnswerBound (linux/bus/session_bus.h). The connection does not end the program when the bus
 // goes away: dbus_connection_read_write then returns false.
 DBusConnection* ListenForCommands(std::string& why);
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/session_bus.h"
+#include "linux/bus/session_bus.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -19,7 +19,7 @@
 
 #include "cli/monitor_options.h"
 #include "core/commands.h"
-#include "linux/receiver_bus.h"
+#include "linux/bus/receiver_bus.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "linux/receiver_bus.h"
+#include "linux/bus/receiver_bus.h"
 #include "rig/options.h"
 #include "rig/server_link.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/panel_service.h"
+#include "linux/service/panel_service.h"
 
 #include <array>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 namespace vorlane {
 
-// linux/org.vorlane.Panel1.xml, as the build reads it in.
+// linux/service/org.vorlane.Panel1.xml, as the build reads it in.
 extern const char kPanelInterfaceXml[];
 
 // The calls the service answers itself, with the arguments each takes.

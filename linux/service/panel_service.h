@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel on the session bus, for scripts: the name org.vorlane.Panel, the object
-// /org/vorlane/Panel1 with the interface org.vorlane.Panel1 (linux/org.vorlane.Panel1.xml): the
-// method Press and read-only properties announced by PropertiesChanged, beside the standard
+// /org/vorlane/Panel1 with the interface org.vorlane.Panel1 (linux/service/org.vorlane.Panel1.xml):
+// the method Press and read-only properties announced by PropertiesChanged, beside the standard
 // Introspectable, Properties and Peer (libdbus answers Peer itself).
 //
 // Responsibilities: answers the calls that the connection's dispatch hands it, presses through

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "linux/qt_panel.h"
 #include "linux/tests/xtest_input.h"
+#include "linux/window/qt_panel.h"
 #include "tests/support/support.h"
 
 namespace vorlane {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/receiver_bus.h"
+#include "linux/bus/receiver_bus.h"
 #include "tests/support/support.h"
 
 namespace vorlane::test {

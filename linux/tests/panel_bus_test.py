@@ -293,7 +293,7 @@ class PanelBus(PanelCase):
                           "UpVisible": ("b", "read"), "DownVisible": ("b", "read"),
                           "CallSign": ("s", "read")})
         # The installed file holds the same interface.
-        installed = ElementTree.parse(pathlib.Path(__file__).resolve().parent.parent
+        installed = ElementTree.parse(pathlib.Path(__file__).resolve().parent.parent / "service"
                                       / "org.vorlane.Panel1.xml").getroot()
         self.assertEqual(ElementTree.tostring(installed.find("interface")).strip(),
                          ElementTree.tostring(panel_interface).strip())

@@ -19,9 +19,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "linux/panel_service.h"
-#include "linux/receiver_bus.h"
-#include "linux/session_bus.h"
+#include "linux/bus/receiver_bus.h"
+#include "linux/bus/session_bus.h"
+#include "linux/service/panel_service.h"
 
 int main(int argc, char* argv[]) {
     using namespace vorlane;

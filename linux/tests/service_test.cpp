@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "linux/dbus_transport.h"
-#include "linux/qt_panel.h"
-#include "linux/qt_panel_service.h"
-#include "linux/session_bus.h"
+#include "linux/bus/session_bus.h"
 #include "linux/tests/own_bus.h"
+#include "linux/transport/dbus_transport.h"
+#include "linux/window/qt_panel.h"
+#include "linux/window/qt_panel_service.h"
 #include "tests/support/support.h"
 
 namespace vorlane {

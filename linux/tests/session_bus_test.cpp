@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Joining the session bus within its bound: where the address comes from, a socket that takes
 // the connection and never answers, and a real bus (the test runs under dbus-run-session).
-#include "linux/session_bus.h"
+#include "linux/bus/session_bus.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

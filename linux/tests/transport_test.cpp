@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "linux/dbus_transport.h"
 #include "linux/tests/own_bus.h"
+#include "linux/transport/dbus_transport.h"
 
 namespace vorlane {
 namespace {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "linux/late_window.h"
-#include "linux/qt_panel.h"
+#include "linux/window/late_window.h"
+#include "linux/window/qt_panel.h"
 #include "tests/support/support.h"
 
 namespace vorlane {

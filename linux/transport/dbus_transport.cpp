@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/dbus_transport.h"
+#include "linux/transport/dbus_transport.h"
 
 #include <dbus/dbus.h>
 
@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "linux/receiver_bus.h"
-#include "linux/session_bus.h"
+#include "linux/bus/receiver_bus.h"
+#include "linux/bus/session_bus.h"
 
 namespace vorlane {
 

@@ -2,7 +2,7 @@
 // The Linux transport: each command one D-Bus signal on the session bus (see receiver_bus.h).
 //
 // The bus is joined once, when the transport is made, and a bus that does not answer within
-// kBusAnswerBound (linux/session_bus.h) counts as none. Post holds the command until the
+// kBusAnswerBound (linux/bus/session_bus.h) counts as none. Post holds the command until the
 // handler ends; then the handler's commands, a click, go to libdbus together, which queues them
 // behind whatever the panel sent before (the service's answers and signals too) and writes what
 // the socket takes without waiting. A timer on the event loop writes out the rest. A click never
@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "linux/panel_service.h"
+#include "linux/service/panel_service.h"
 
 struct DBusConnection;
 struct DBusMessage;

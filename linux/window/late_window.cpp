@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/late_window.h"
+#include "linux/window/late_window.h"
 
-#include "linux/settings_location.h"
+#include "linux/app/settings_location.h"
 
 namespace vorlane {
 

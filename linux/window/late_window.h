@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "linux/qt_panel.h"
+#include "linux/window/qt_panel.h"
 #include "panel/toolkit.h"
 
 namespace vorlane {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/paint_later.h"
+#include "linux/window/paint_later.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

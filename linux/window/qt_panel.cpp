@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/qt_panel.h"
+#include "linux/window/qt_panel.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -22,7 +22,7 @@
 #include <iostream>
 #include <vector>
 
-#include "linux/settings_location.h"
+#include "linux/app/settings_location.h"
 #include "panel/placement.h"
 
 namespace vorlane {

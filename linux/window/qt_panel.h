@@ -4,11 +4,11 @@
 // Responsibilities: makes the 22 controls from kControls (kind, name, caption, container, place,
 // size, tab order) at the screen's logical DPI, keeps one exclusive group per frame, and forwards
 // every click of a button or option (Qt's own clicked, emitted before the button repaints:
-// linux/paint_later.h) to VorlaneForm::Click, and the window's closing to VorlaneForm::Close, once,
-// however the panel ends: the user's close, a signal, the session manager's logout or the
-// application quitting. Each button and option has its shortcut key, working wherever the focus is
-// in the window, and its tooltip, also its accessible description. Implements FormToolkit, the only
-// way the form reaches it.
+// linux/window/paint_later.h) to VorlaneForm::Click, and the window's closing to
+// VorlaneForm::Close, once, however the panel ends: the user's close, a signal, the session
+// manager's logout or the application quitting. Each button and option has its shortcut key,
+// working wherever the focus is in the window, and its tooltip, also its accessible description.
+// Implements FormToolkit, the only way the form reaches it.
 // Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
 #pragma once
 
@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-#include "linux/paint_later.h"
+#include "linux/window/paint_later.h"
 #include "panel/form.h"
 #include "panel/layout.h"
 #include "panel/placement.h"

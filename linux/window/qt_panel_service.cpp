@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/qt_panel_service.h"
+#include "linux/window/qt_panel_service.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>

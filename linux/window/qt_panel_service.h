@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The panel's bus service (linux/panel_service.h) on the Qt event loop, over the transport's
-// connection, so that the panel's signals and its answers come from one sender.
+// The panel's bus service (linux/service/panel_service.h) on the Qt event loop, over the
+// transport's connection, so that the panel's signals and its answers come from one sender.
 //
 // Responsibilities: reads the connection when its socket has data, and dispatches it from the
 // event loop, between handlers; writes out answers that the socket did not take at once;
@@ -13,9 +13,9 @@
 #include <QSocketNotifier>
 #include <memory>
 
-#include "linux/dbus_transport.h"
-#include "linux/panel_service.h"
-#include "linux/qt_panel.h"
+#include "linux/service/panel_service.h"
+#include "linux/transport/dbus_transport.h"
+#include "linux/window/qt_panel.h"
 
 namespace vorlane {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/commands.h"
-#include "linux/receiver_bus.h"
+#include "linux/bus/receiver_bus.h"
 
 int main() {
     DBusError error;
