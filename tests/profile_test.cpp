@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -366,6 +367,28 @@ TEST_F(FileProfileTest, EveryReadGoesToTheFile) {
     EXPECT_EQ(profile.GetInt("s", "k", 0), 2);
     fs::remove(Path());
     EXPECT_EQ(profile.GetInt("s", "k", 0), 0);
+}
+
+TEST_F(FileProfileTest, ReadsTogetherComeFromOneReadingOfTheFile) {
+    WriteFile("[s]\nk=1\nj=1\n");
+    profile.ReadTogether([&] {
+        EXPECT_EQ(profile.GetInt("s", "k", 0), 1);
+        WriteFile("[s]\nk=2\nj=2\n");  // replaced between the reads
+        EXPECT_EQ(profile.GetInt("s", "j", 0), 1);
+        EXPECT_EQ(profile.GetString("s", "k", "", 10), "1");
+    });
+    EXPECT_EQ(profile.GetInt("s", "j", 0), 2) << "afterwards each read goes to the file again";
+
+    // No file, read once, stays no file inside, even when one comes.
+    fs::remove(Path());
+    profile.ReadTogether([&] {
+        WriteFile("[s]\nk=3\n");
+        EXPECT_EQ(profile.GetInt("s", "k", 0), 0);
+    });
+    // The copy is let go of however the reads end.
+    EXPECT_THROW(profile.ReadTogether([] { throw std::runtime_error("Overflow"); }),
+                 std::runtime_error);
+    EXPECT_EQ(profile.GetInt("s", "k", 0), 3);
 }
 
 // ---------------------------------------------------------------------------------------------
