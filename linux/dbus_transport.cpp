@@ -2,13 +2,8 @@
 #include "linux/dbus_transport.h"
 
 #include <dbus/dbus.h>
-#include <poll.h>
-#include <sys/socket.h>
 
-#include <bit>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -20,10 +15,6 @@ namespace vorlane {
 namespace {
 
 const std::string kMember(kMessageName);
-
-// A write of a few hundred bytes to a Unix stream socket goes whole or not at all on Linux; the
-// posts of a handler come to 640 bytes. More than this goes through libdbus.
-constexpr std::size_t kMostBytesTogether = 4096;
 
 DBusMessage* NewCommandSignal(std::int32_t command_code, std::int32_t value) {
     DBusMessage* signal =
@@ -39,57 +30,8 @@ DBusMessage* NewCommandSignal(std::int32_t command_code, std::int32_t value) {
     return signal;
 }
 
-// Where the serial and the body lie in a marshalled message: the body is the two int32 values,
-// at its end, in the byte order the message names in its first byte.
-constexpr std::size_t kSerialAt = 8;
-constexpr std::size_t kBodySize = 8;
-
-std::uint32_t Word(const std::string& bytes, std::size_t at) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes.data() + at, sizeof word);
-    return word;
-}
-
-void PutWord(std::string& bytes, std::size_t at, std::uint32_t word) {
-    std::memcpy(bytes.data() + at, &word, sizeof word);
-}
-
-// The command signal (0, 0) with serial 1, as libdbus marshals it. Every command's signal is
-// these bytes with its serial and its values put in: its header does not depend on them. Empty
-// when the layout is not the one expected (then libdbus sends every signal itself).
-std::string SignalTemplate() {
-    DBusMessage* signal = NewCommandSignal(0, 0);
-    if (signal == nullptr) return {};
-    dbus_message_set_serial(signal, 1);
-    char* bytes = nullptr;
-    int size = 0;
-    const bool marshalled = dbus_message_marshal(signal, &bytes, &size);
-    dbus_message_unref(signal);
-    if (!marshalled) return {};
-    std::string wire(bytes, static_cast<std::size_t>(size));
-    dbus_free(bytes);
-    const char native = std::endian::native == std::endian::little ? 'l' : 'B';
-    const bool expected = wire.size() > 16 + kBodySize && wire[0] == native &&
-                          Word(wire, 4) == kBodySize && Word(wire, kSerialAt) == 1 &&
-                          Word(wire, wire.size() - 8) == 0 && Word(wire, wire.size() - 4) == 0;
-    return expected ? wire : std::string();
-}
-
-// Writes the rest of a message the socket took only in part, so that nothing else comes between;
-// false when the bus takes nothing for a second.
-bool WriteRest(int socket, const char* rest, std::size_t size) {
-    for (int waits = 0; size > 0 && waits < 10;) {
-        const ssize_t written = send(socket, rest, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (written > 0) {
-            rest += written;
-            size -= static_cast<std::size_t>(written);
-            continue;
-        }
-        if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
-        pollfd writable{socket, POLLOUT, 0};
-        if (poll(&writable, 1, 100) == 0) ++waits;
-    }
-    return size == 0;
+void Unref(DBusMessage* message) {
+    if (message != nullptr) dbus_message_unref(message);
 }
 
 }  // namespace
@@ -102,7 +44,7 @@ DBusTransport::DBusTransport() {
                   << "); commands to the receiver go nowhere\n";
         return;
     }
-    signal_bytes_ = SignalTemplate();
+    last_taken_ = std::chrono::steady_clock::now();
     write_later_.setInterval(5);
     write_later_.callOnTimeout([this] { WriteQueued(); });
 }
@@ -121,123 +63,171 @@ void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
 
 void DBusTransport::HandlerEnded() {
     if (held_.empty()) return;
-    // What waits goes out first, as far as the socket takes it now: in a flood of clicks the
-    // loop handles every queued X event before its timers, and the socket would stand idle
-    // until the timer came.
-    if (Backlog()) {
-        WriteQueued();
-        if (gone_) return;
-    }
-    // While anything still waits to be written, these go behind it, through libdbus.
-    if (Backlog() || !WriteTogether(held_)) {
-        for (const Command& command : held_) Wait(command);
-        if (!HandOver() && !write_later_.isActive()) write_later_.start();
-    }
-    held_.clear();
-}
-
-void DBusTransport::Wait(Command command) {
-    if (waiting_.empty()) last_taken_ = std::chrono::steady_clock::now();
-    const bool stalled = waiting_.size() >= kWaitingBound &&
-                         std::chrono::steady_clock::now() - last_taken_ >= kStalledAfter;
-    if (stalled || waiting_.size() == kFloodBound) {
-        const std::size_t keep = stalled ? kWaitingBound - 1 : kFloodBound - 1;
-        if (dropped_ == 0) {
-            std::cerr << "vorlane: the session bus takes no commands; keeping the latest "
-                      << keep + 1 << " and dropping older ones\n";
-        }
-        dropped_ += waiting_.size() - keep;
-        waiting_.erase(waiting_.begin(), waiting_.end() - static_cast<std::ptrdiff_t>(keep));
-    }
-    waiting_.push_back(command);
-}
-
-// Commands wait for the socket, in the panel's queue or in libdbus's.
-bool DBusTransport::Backlog() const {
-    return !waiting_.empty() || dbus_connection_has_messages_to_send(bus_);
-}
-
-// libdbus gets the next command only when it has written the one before: what it holds it
-// keeps until it is written, so a full socket must not let its queue grow.
-bool DBusTransport::HandOver() {
-    while (!waiting_.empty() && !dbus_connection_has_messages_to_send(bus_)) {
-        if (!dbus_connection_get_is_connected(bus_)) {
-            Gone();
-            return true;
-        }
-        Send(waiting_.front());
-        waiting_.pop_front();
-        last_taken_ = std::chrono::steady_clock::now();
-    }
-    if (Backlog()) return false;
-    if (dropped_ > 0) {
-        std::cerr << "vorlane: the session bus takes commands again; " << dropped_
-                  << " older commands were dropped\n";
-        dropped_ = 0;
-    }
-    return true;
-}
-
-// libdbus writes each message with a write of its own, and every write wakes the bus daemon; so
-// the handler's signals are put together here, from libdbus's own bytes for one such signal, and
-// written to the bus socket at once. A signal's serial only names it for a reply, and signals
-// get none: these count from 2^31, apart from the serials libdbus gives its own messages from 1.
-bool DBusTransport::WriteTogether(const std::vector<Command>& commands) {
-    int socket = -1;
-    if (!dbus_connection_get_socket(bus_, &socket)) return false;
-    const std::size_t size = signal_bytes_.size();
-    if (size == 0 || commands.size() * size > kMostBytesTogether) return false;
-    std::string wire;
-    wire.reserve(commands.size() * size);
-    for (const Command& command : commands) {
-        const std::size_t at = wire.size();
-        wire += signal_bytes_;
-        if (next_serial_ == 0) next_serial_ = 0x80000000u;
-        PutWord(wire, at + kSerialAt, next_serial_++);
-        PutWord(wire, at + size - 8, static_cast<std::uint32_t>(command.code));
-        PutWord(wire, at + size - 4, static_cast<std::uint32_t>(command.value));
-    }
-    const ssize_t written = send(socket, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (written <= 0) return false;  // the socket is full or gone: nothing was written
-    const auto done = static_cast<std::size_t>(written);
-    if (done == wire.size() || WriteRest(socket, wire.data() + done, wire.size() - done)) {
-        return true;
-    }
-    // A message cut in two: the bus cannot read anything after it.
-    dbus_connection_close(bus_);
-    Gone();
-    return true;
-}
-
-// A post through libdbus, which writes it when the socket takes it and queues it otherwise.
-void DBusTransport::Send(Command command) {
-    DBusMessage* signal = NewCommandSignal(command.code, command.value);
-    if (signal == nullptr) return;  // out of memory: the command is lost, as a failed post is
-    dbus_connection_send(bus_, signal, nullptr);
-    dbus_message_unref(signal);
-}
-
-// The bus socket was full: write what it takes now, without waiting, and come back for the
-// rest. Messages to the panel (the bus's greeting, anyone's calls) are read and dropped, unless
-// the panel's service dispatches them.
-void DBusTransport::WriteQueued() {
-    if (!dbus_connection_read_write(bus_, 0)) {
+    if (!dbus_connection_get_is_connected(bus_)) {
         Gone();
         return;
+    }
+    ++clicks_;
+    Write();
+    if (gone_) return;
+    if (!waiting_.empty() && !Stalled()) HandOverWaiting();
+    if (waiting_.empty() && !Stalled()) {
+        HandOver(held_);
+        held_.clear();
+        Write();
+    } else {
+        // The bus takes nothing: the click waits here, whole, behind the others.
+        waiting_commands_ += held_.size();
+        waiting_.push_back({clicks_, std::move(held_), {}});
+        held_.clear();
+        while (waiting_commands_ > kWaitingBound && waiting_.size() > 1) {
+            if (dropped_ == 0) {
+                std::cerr << "vorlane: the session bus takes no commands; keeping the latest "
+                          << kWaitingBound << " and dropping older ones\n";
+            }
+            Click oldest = std::move(waiting_.front());
+            waiting_.pop_front();
+            Drop(oldest);
+        }
+    }
+    if (!gone_ && !write_later_.isActive() &&
+        (!waiting_.empty() || dbus_connection_has_messages_to_send(bus_))) {
+        write_later_.start();
+    }
+}
+
+void DBusTransport::Send(DBusMessage* message) { Follow({message, nullptr, 0, false}); }
+
+void DBusTransport::SendWithLastClick(DBusMessage* message) { Follow({message, nullptr, 0, true}); }
+
+void DBusTransport::Answer(std::uint64_t clicks_before, DBusMessage* reply, DBusMessage* instead) {
+    Follow({reply, instead, clicks_before, false});
+}
+
+// Behind the last click that waits, or to libdbus at once when none waits.
+void DBusTransport::Follow(Follower follower) {
+    if (bus_ == nullptr || gone_) {
+        Unref(follower.message);
+        Unref(follower.instead);
+    } else if (waiting_.empty()) {
+        Release(follower);
+    } else {
+        waiting_.back().followers.push_back(follower);
+    }
+}
+
+// An answer tells of the clicks since it was asked for: any of them dropped, and it is the
+// answer meant for that. Drops go oldest first, so a later click cannot have been dropped yet.
+void DBusTransport::Release(const Follower& follower) {
+    const bool dropped = follower.instead != nullptr && last_dropped_ > follower.clicks_before;
+    SendNow(dropped ? follower.instead : follower.message);
+    Unref(dropped ? follower.message : follower.instead);
+}
+
+void DBusTransport::Drop(Click& click) {
+    dropped_ += click.commands.size();
+    waiting_commands_ -= click.commands.size();
+    ++dropped_clicks_;
+    last_dropped_ = click.number;
+    for (const Follower& follower : click.followers) {
+        if (follower.dropped_with_click) {
+            Unref(follower.message);
+            Unref(follower.instead);
+        } else {
+            Release(follower);
+        }
+    }
+}
+
+void DBusTransport::HandOver(const std::vector<Command>& commands) {
+    NoteProgress();
+    for (const Command& command : commands) {
+        DBusMessage* signal = NewCommandSignal(command.code, command.value);
+        if (signal == nullptr) continue;  // out of memory: lost, as a failed post is
+        dbus_connection_send(bus_, signal, nullptr);
+        dbus_message_unref(signal);
+    }
+    NoteProgress();
+}
+
+void DBusTransport::HandOverWaiting() {
+    while (!waiting_.empty()) {
+        Click click = std::move(waiting_.front());
+        waiting_.pop_front();
+        waiting_commands_ -= click.commands.size();
+        HandOver(click.commands);
+        for (const Follower& follower : click.followers) Release(follower);
+    }
+}
+
+void DBusTransport::SendNow(DBusMessage* message) {
+    if (message == nullptr) return;
+    NoteProgress();
+    dbus_connection_send(bus_, message, nullptr);
+    dbus_message_unref(message);
+    NoteProgress();
+}
+
+// Writes what the socket takes now, without waiting, up to kWriteAtOnce bytes: a long backlog
+// is written a part at a time between clicks. Messages to the panel (the bus's greeting,
+// anyone's calls) are read and dropped, unless the panel's service dispatches them.
+void DBusTransport::Write() {
+    constexpr long kWriteAtOnce = 64 * 1024;
+    const long start = dbus_connection_get_outgoing_size(bus_);
+    while (dbus_connection_has_messages_to_send(bus_)) {
+        const long before = dbus_connection_get_outgoing_size(bus_);
+        if (!dbus_connection_read_write(bus_, 0)) {
+            Gone();
+            return;
+        }
+        const long after = dbus_connection_get_outgoing_size(bus_);
+        if (after >= before || start - after >= kWriteAtOnce) break;  // full, or enough for now
     }
     while (!incoming_dispatched_) {
         DBusMessage* incoming = dbus_connection_pop_message(bus_);
         if (incoming == nullptr) break;
         dbus_message_unref(incoming);
     }
-    if (HandOver()) write_later_.stop();
+    NoteProgress();
+}
+
+// The bus takes bytes when what libdbus holds unsent has shrunk since it was last looked at
+// (or is nothing). Anything handed to libdbus is looked at before and after, so that what it
+// adds never hides what has left.
+void DBusTransport::NoteProgress() {
+    const long unsent = dbus_connection_get_outgoing_size(bus_);
+    if (unsent == 0 || unsent < unsent_) last_taken_ = std::chrono::steady_clock::now();
+    unsent_ = unsent;
+}
+
+bool DBusTransport::Stalled() const {
+    return unsent_ > 0 && std::chrono::steady_clock::now() - last_taken_ >= kStalledAfter;
+}
+
+void DBusTransport::WriteQueued() {
+    Write();
+    if (gone_) return;
+    if (!waiting_.empty() && !Stalled()) {
+        HandOverWaiting();
+        Write();
+        if (gone_) return;
+    }
+    if (!waiting_.empty() || dbus_connection_has_messages_to_send(bus_)) return;
+    write_later_.stop();
+    if (dropped_ > 0) {
+        std::cerr << "vorlane: the session bus takes commands again; " << dropped_
+                  << " older commands were dropped\n";
+        dropped_ = 0;
+    }
 }
 
 // At closing: what is left may take the bus up to the bound, and the panel ends either way.
 // Calls that come in now find no panel to answer them.
 void DBusTransport::WriteRestWithinBound() {
+    if (gone_) return;
+    HandOverWaiting();
     const auto deadline = std::chrono::steady_clock::now() + kBusAnswerBound;
-    while (!gone_ && !HandOver()) {
+    while (!gone_ && dbus_connection_has_messages_to_send(bus_)) {
         const int left = MillisecondsUntil(deadline);
         if (left == 0) {
             std::cerr << "vorlane: the session bus took not all commands within "
@@ -257,7 +247,14 @@ void DBusTransport::Gone() {
     }
     gone_ = true;
     held_.clear();
+    for (Click& click : waiting_) {
+        for (const Follower& follower : click.followers) {
+            Unref(follower.message);
+            Unref(follower.instead);
+        }
+    }
     waiting_.clear();
+    waiting_commands_ = 0;
     dropped_ = 0;
     write_later_.stop();
 }

@@ -3,16 +3,17 @@
 //
 // The bus is joined once, when the transport is made, and a bus that does not answer within
 // kBusAnswerBound (linux/session_bus.h) counts as none. Post holds the command until the
-// handler ends; then the handler's signals go to the bus socket in one write, in their order,
-// when the socket takes them whole and nothing else waits to be written. Otherwise they wait
-// their turn here and go through libdbus, which writes what the socket takes; a timer on the
-// event loop writes out what had to wait. A click never waits for the bus or for a receiver,
-// and no thread stands between the click and the bus.
-// A bus that takes nothing (a stopped daemon) cannot make the panel grow or hang: libdbus is
-// handed one signal at a time while the socket is full, the commands behind it wait here, at
-// most kWaitingBound of them (beyond that the oldest are dropped, with one line on stderr),
-// more only while the bus still takes commands (a flood of clicks),
-// and the last write at closing gives up after kBusAnswerBound.
+// handler ends; then the handler's commands, a click, go to libdbus together, which queues them
+// behind whatever the panel sent before (the service's answers and signals too) and writes what
+// the socket takes without waiting. A timer on the event loop writes out the rest. A click never
+// waits for the bus or for a receiver, and no thread stands between the click and the bus.
+//
+// A bus that takes bytes, however slowly, loses nothing. Only one that has taken nothing at all
+// for kStalledAfter (a stopped daemon) counts as stalled: libdbus keeps what it was given, and
+// the clicks after it wait here, whole, until the bus takes bytes again; beyond kWaitingBound
+// commands the oldest clicks are dropped, whole, with one line on stderr. A call answered
+// behind a dropped click gets the answer meant for that case (the service's BusStalled). The
+// last write at closing gives up after kBusAnswerBound.
 // Without a session bus, or once it has gone, the panel still runs: one line on stderr says
 // so, and every post is dropped as if a receiver had taken it.
 #pragma once
@@ -22,24 +23,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <string>
 #include <vector>
 
 #include "core/commands.h"
+#include "linux/panel_service.h"
 
 struct DBusConnection;
+struct DBusMessage;
 
 namespace vorlane {
 
-class DBusTransport final : public Transport {
+class DBusTransport final : public Transport, public PanelOutgoing {
   public:
-    // How many commands may wait for a bus that takes none: about 200 clicks.
+    // How many commands may wait for a stalled bus: about 200 clicks.
     static constexpr std::size_t kWaitingBound = 1024;
-    // A bus that has taken nothing for this long takes none. One that still takes commands
-    // forwards them more slowly than the panel handles a flood of queued clicks: what waits for
-    // it is kept, up to kFloodBound (about 13,000 clicks, half a MiB).
+    // A bus that holds unsent bytes and has taken none for this long takes none.
     static constexpr std::chrono::milliseconds kStalledAfter{100};
-    static constexpr std::size_t kFloodBound = 1 << 16;
 
     DBusTransport();
     ~DBusTransport() override;
@@ -55,17 +54,41 @@ class DBusTransport final : public Transport {
     // From now on messages to the panel stay on the connection, for the service to dispatch.
     void LeaveIncomingToDispatch() { incoming_dispatched_ = true; }
 
+    // PanelOutgoing
+    void Send(DBusMessage* message) override;
+    void SendWithLastClick(DBusMessage* message) override;
+    std::uint64_t Clicks() const override { return clicks_; }
+    std::uint64_t DroppedClicks() const override { return dropped_clicks_; }
+    void Answer(std::uint64_t clicks_before, DBusMessage* reply, DBusMessage* instead) override;
+
   private:
     struct Command {
         std::int32_t code;
         std::int32_t value;
     };
+    // A message that goes out behind a click.
+    struct Follower {
+        DBusMessage* message;
+        DBusMessage* instead;  // an answer: what goes when a click it reports was dropped
+        std::uint64_t clicks_before;
+        bool dropped_with_click;  // an announcement of what the click changed
+    };
+    // A click that waits for a stalled bus, and what follows it.
+    struct Click {
+        std::uint64_t number;
+        std::vector<Command> commands;
+        std::vector<Follower> followers;
+    };
 
-    bool WriteTogether(const std::vector<Command>& commands);
-    void Wait(Command command);
-    bool HandOver();  // false when something is left to write
-    bool Backlog() const;
-    void Send(Command command);
+    void Follow(Follower follower);
+    void Release(const Follower& follower);  // to libdbus, or the answer meant for a drop
+    void Drop(Click& click);
+    void HandOver(const std::vector<Command>& commands);
+    void HandOverWaiting();
+    void SendNow(DBusMessage* message);
+    void Write();
+    void NoteProgress();
+    bool Stalled() const;
     void WriteQueued();
     void WriteRestWithinBound();
     void Gone();
@@ -73,12 +96,15 @@ class DBusTransport final : public Transport {
     DBusConnection* bus_ = nullptr;
     bool gone_ = false;
     bool incoming_dispatched_ = false;
-    std::vector<Command> held_;    // posted by the handler that runs now
-    std::deque<Command> waiting_;  // not yet handed to libdbus, oldest first
-    std::size_t dropped_ = 0;      // since the bus last took everything
-    std::chrono::steady_clock::time_point last_taken_;  // when the bus last took a command
-    std::string signal_bytes_;                 // one command signal, marshalled; see WriteTogether
-    std::uint32_t next_serial_ = 0x80000000u;  // the signals written together; see WriteTogether
+    std::vector<Command> held_;  // posted by the handler that runs now
+    std::deque<Click> waiting_;  // not yet handed to libdbus, oldest first
+    std::size_t waiting_commands_ = 0;
+    std::uint64_t clicks_ = 0;          // every click so far, the number of the last
+    std::uint64_t dropped_clicks_ = 0;  // every click dropped so far
+    std::uint64_t last_dropped_ = 0;    // the number of the last click dropped
+    std::size_t dropped_ = 0;           // commands dropped since the bus last took them all
+    long unsent_ = 0;                   // bytes libdbus held unsent when last looked at
+    std::chrono::steady_clock::time_point last_taken_;  // when bytes last left, or none waited
     QTimer write_later_;
 };
 

@@ -2,7 +2,7 @@
 // vorlane-monitor: listens on the session bus like a receiver and prints each command of the
 // panel as it arrives, one line each: its name, its code and its value ("centre 0x50 14225000").
 //
-//   vorlane-monitor [--count N] [--timestamps] | --help | --version
+//   vorlane-monitor [--count N] [--timestamps] | -h, --help | -V, --version
 //     --count N      exit after N commands
 //     --timestamps   start each line with the arrival time, seconds on the monotonic clock
 //
@@ -17,8 +17,8 @@
 #include <ctime>
 #include <string>
 
+#include "cli/monitor_options.h"
 #include "core/commands.h"
-#include "core/gnu_options.h"
 #include "linux/receiver_bus.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The panel's command line: --help, --version and --settings FILE, GNU style, read before the
-// window toolkit starts (so that --help needs no display); Qt's own options are let through for
-// QApplication to take.
+// The panel's command line: -h/--help, -V/--version and --settings FILE, GNU style, read before
+// the window toolkit starts (so that --help needs no display); Qt's own options are let through
+// for QApplication to take.
 #pragma once
 
 #include <optional>
@@ -13,7 +13,7 @@ namespace vorlane {
 
 struct PanelOptions {
     // Set when the command line has been answered (--help, --version, or a mistake reported on
-    // stderr with the usage): the program ends with it.
+    // stderr): the program ends with it.
     std::optional<int> exit_status;
     SettingsPlace settings;
 };

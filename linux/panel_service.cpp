@@ -13,12 +13,41 @@ namespace vorlane {
 // linux/org.vorlane.Panel1.xml, as the build reads it in.
 extern const char kPanelInterfaceXml[];
 
+// The calls the service answers itself, with the arguments each takes.
+struct ServiceMethod {
+    enum class Call { Press, Get, GetAll, Set, Introspect } call;
+    const char* interface;
+    const char* member;
+    const char* signature;
+    const char* takes;  // the arguments in words, for a call that gives others
+};
+
 namespace {
 
 constexpr char kErrorNoSuchControl[] = "org.vorlane.Panel1.Error.NoSuchControl";
 constexpr char kErrorNotPressable[] = "org.vorlane.Panel1.Error.NotPressable";
 constexpr char kErrorHidden[] = "org.vorlane.Panel1.Error.Hidden";
 constexpr char kErrorEnded[] = "org.vorlane.Panel1.Error.Ended";
+constexpr char kErrorBusStalled[] = "org.vorlane.Panel1.Error.BusStalled";
+
+using Call = ServiceMethod::Call;
+
+// clang-format off
+constexpr std::array<ServiceMethod, 5> kMethods = {{
+    {Call::Press,      kPanelInterface,               "Press",      "s",   "one string, the control's name or caption"},
+    {Call::Get,        DBUS_INTERFACE_PROPERTIES,     "Get",        "ss",  "two strings, an interface and a property name"},
+    {Call::GetAll,     DBUS_INTERFACE_PROPERTIES,     "GetAll",     "s",   "one string, an interface name"},
+    {Call::Set,        DBUS_INTERFACE_PROPERTIES,     "Set",        "ssv", "an interface, a property name and a value (ssv)"},
+    {Call::Introspect, DBUS_INTERFACE_INTROSPECTABLE, "Introspect", "",    "no arguments"},
+}};
+// clang-format on
+
+const ServiceMethod* FindMethod(DBusMessage* call) {
+    for (const ServiceMethod& method : kMethods) {
+        if (dbus_message_is_method_call(call, method.interface, method.member)) return &method;
+    }
+    return nullptr;
+}
 
 using Field = std::variant<std::int32_t PanelProperties::*, bool PanelProperties::*,
                            std::string PanelProperties::*>;
@@ -173,8 +202,8 @@ std::string PanelIntrospection() {
     return NodeXml(std::string(kStandardInterfaces) + kPropertiesInterface + "  " + panel + "\n");
 }
 
-PanelService::PanelService(DBusConnection* bus, ScriptedPanel& panel)
-    : bus_(bus), panel_(panel), shown_(panel.Properties()) {
+PanelService::PanelService(DBusConnection* bus, PanelOutgoing& outgoing, ScriptedPanel& panel)
+    : bus_(bus), outgoing_(outgoing), panel_(panel), shown_(panel.Properties()) {
     static const DBusObjectPathVTable object = {
         nullptr, &PanelService::OnMessage, nullptr, nullptr, nullptr, nullptr};
     static const DBusObjectPathVTable parents = {
@@ -232,9 +261,12 @@ void PanelService::OnNameReply(DBusPendingCall* pending, void* self) {
 
 void PanelService::HandlerRan() {
     const PanelProperties now = panel_.Properties();
+    // An announcement dropped with its click leaves a listener behind: the next one tells all.
+    const bool tell_all = outgoing_.DroppedClicks() != dropped_seen_;
+    dropped_seen_ = outgoing_.DroppedClicks();
     std::vector<const Property*> changed;
     for (const Property& property : kProperties) {
-        if (!Same(now, shown_, property.field)) changed.push_back(&property);
+        if (tell_all || !Same(now, shown_, property.field)) changed.push_back(&property);
     }
     if (changed.empty()) return;
     shown_ = now;
@@ -250,90 +282,88 @@ void PanelService::HandlerRan() {
     dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
                                      &invalidated);
     dbus_message_iter_close_container(&iter, &invalidated);
-    Send(signal);
-}
-
-void PanelService::Send(DBusMessage* message) {
-    if (message == nullptr) return;  // out of memory: the caller gets no answer
-    dbus_connection_send(bus_, message, nullptr);
-    dbus_message_unref(message);
+    outgoing_.SendWithLastClick(signal);
 }
 
 DBusHandlerResult PanelService::OnMessage(DBusConnection*, DBusMessage* message, void* self) {
-    if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL) {
-        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    }
-    auto* service = static_cast<PanelService*>(self);
-    DBusMessage* reply = service->Answer(message);
-    if (reply == nullptr) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;  // libdbus: UnknownMethod
-    service->Send(reply);
+    const ServiceMethod* method = FindMethod(message);
+    if (method == nullptr) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;  // libdbus: UnknownMethod
+    static_cast<PanelService*>(self)->Answer(message, *method);
     return DBUS_HANDLER_RESULT_HANDLED;
 }
 
-DBusMessage* PanelService::Answer(DBusMessage* call) {
-    auto is = [call](const char* interface, const char* member) {
-        return dbus_message_is_method_call(call, interface, member);
-    };
-    if (is(kPanelInterface, "Press")) return Press(call);
-    if (is(DBUS_INTERFACE_PROPERTIES, "Get")) return Get(call);
-    if (is(DBUS_INTERFACE_PROPERTIES, "GetAll")) return GetAll(call);
-    if (is(DBUS_INTERFACE_PROPERTIES, "Set")) {
-        return Error(call, DBUS_ERROR_PROPERTY_READ_ONLY,
-                     "the panel's properties are read-only; Press a control to change them");
+// A call of one of the methods, with exactly the arguments the method takes: libdbus would let
+// extra ones pass unseen.
+void PanelService::Answer(DBusMessage* call, const ServiceMethod& method) {
+    if (!dbus_message_has_signature(call, method.signature)) {
+        outgoing_.Send(Error(call, DBUS_ERROR_INVALID_ARGS,
+                             std::string(method.member) + " takes " + method.takes + ", not " +
+                                 Quoted(dbus_message_get_signature(call))));
+        return;
     }
-    if (is(DBUS_INTERFACE_INTROSPECTABLE, "Introspect")) {
-        DBusMessage* reply = dbus_message_new_method_return(call);
-        const std::string xml = PanelIntrospection();
-        const char* text = xml.c_str();
-        if (reply) dbus_message_append_args(reply, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
-        return reply;
+    switch (method.call) {
+        case Call::Press: Press(call); return;
+        case Call::Get: outgoing_.Send(Get(call)); return;
+        case Call::GetAll: outgoing_.Send(GetAll(call)); return;
+        case Call::Set:
+            outgoing_.Send(Error(call, DBUS_ERROR_PROPERTY_READ_ONLY,
+                                 "the panel's properties are read-only; Press a control to change "
+                                 "them"));
+            return;
+        case Call::Introspect: outgoing_.Send(Introspect(call)); return;
     }
-    return nullptr;
 }
 
-DBusMessage* PanelService::Press(DBusMessage* call) {
-    DBusError error;
-    dbus_error_init(&error);
+DBusMessage* PanelService::Introspect(DBusMessage* call) {
+    DBusMessage* reply = dbus_message_new_method_return(call);
+    const std::string xml = PanelIntrospection();
+    const char* text = xml.c_str();
+    if (reply) dbus_message_append_args(reply, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+    return reply;
+}
+
+void PanelService::Press(DBusMessage* call) {
     const char* name = nullptr;
-    if (!dbus_message_get_args(call, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
-        DBusMessage* reply = Error(call, DBUS_ERROR_INVALID_ARGS,
-                                   std::string("Press takes one string, the control's name or "
-                                               "caption: ") +
-                                       (error.message ? error.message : ""));
-        dbus_error_free(&error);
-        return reply;
-    }
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
     const ControlSpec* control = FindControl(name);
     if (control == nullptr) {
-        return Error(call, kErrorNoSuchControl,
-                     "no control is named or captioned " + Quoted(name) +
-                         " (names such as Meter40, Up, ModeRTTY, RFGainMin10; captions such as "
-                         "40M, >, RTTY, -10 dB)");
+        outgoing_.Send(Error(call, kErrorNoSuchControl,
+                             "no control is named or captioned " + Quoted(name) +
+                                 " (names such as Meter40, Up, ModeRTTY, RFGainMin10; captions "
+                                 "such as 40M, >, RTTY, -10 dB)"));
+        return;
     }
     if (control->kind == ControlKind::Frame || control->kind == ControlKind::Label) {
-        return Error(call, kErrorNotPressable,
-                     Quoted(control->name) + " is a " +
-                         (control->kind == ControlKind::Frame ? "frame" : "label") +
-                         ": there is nothing to press");
+        outgoing_.Send(Error(call, kErrorNotPressable,
+                             Quoted(control->name) + " is a " +
+                                 (control->kind == ControlKind::Frame ? "frame" : "label") +
+                                 ": there is nothing to press"));
+        return;
     }
+    const std::uint64_t clicks_before = outgoing_.Clicks();
     switch (panel_.Press(control->id)) {
-        case PressOutcome::Pressed: return dbus_message_new_method_return(call);
+        case PressOutcome::Pressed:
+            outgoing_.Answer(clicks_before, dbus_message_new_method_return(call),
+                             Error(call, kErrorBusStalled,
+                                   "the panel pressed " + Quoted(control->name) +
+                                       ", but the session bus took nothing for a while and its "
+                                       "commands were dropped: the receiver did not get them"));
+            return;
         case PressOutcome::Hidden:
-            return Error(call, kErrorHidden,
-                         Quoted(control->name) + " (" + Quoted(control->caption) +
-                             ") is hidden: the window already stands at the band's edge");
+            outgoing_.Send(Error(call, kErrorHidden,
+                                 Quoted(control->name) + " (" + Quoted(control->caption) +
+                                     ") is hidden: the window already stands at the band's edge"));
+            return;
         case PressOutcome::Ended: break;
     }
-    return Error(call, kErrorEnded, "the panel has ended; it presses nothing more");
+    outgoing_.Send(Error(call, kErrorEnded, "the panel has ended; it presses nothing more"));
 }
 
 DBusMessage* PanelService::Get(DBusMessage* call) {
     const char* interface = nullptr;
     const char* name = nullptr;
-    if (!dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
-                               DBUS_TYPE_INVALID)) {
-        return Error(call, DBUS_ERROR_INVALID_ARGS, "Get takes an interface and a property name");
-    }
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
+                          DBUS_TYPE_INVALID);
     if (std::strcmp(interface, kPanelInterface) != 0 && interface[0] != '\0') {
         return Error(call, DBUS_ERROR_UNKNOWN_INTERFACE,
                      "the panel's properties are on " + std::string(kPanelInterface) + ", not on " +
@@ -354,9 +384,7 @@ DBusMessage* PanelService::Get(DBusMessage* call) {
 
 DBusMessage* PanelService::GetAll(DBusMessage* call) {
     const char* interface = nullptr;
-    if (!dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID)) {
-        return Error(call, DBUS_ERROR_INVALID_ARGS, "GetAll takes an interface name");
-    }
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID);
     DBusMessage* reply = dbus_message_new_method_return(call);
     if (reply == nullptr) return nullptr;
     std::vector<const Property*> all;
@@ -383,7 +411,7 @@ DBusHandlerResult PanelService::OnParent(DBusConnection*, DBusMessage* message, 
     DBusMessage* reply = dbus_message_new_method_return(message);
     const char* text = xml.c_str();
     if (reply) dbus_message_append_args(reply, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
-    static_cast<PanelService*>(self)->Send(reply);
+    static_cast<PanelService*>(self)->outgoing_.Send(reply);
     return DBUS_HANDLER_RESULT_HANDLED;
 }
 

@@ -12,7 +12,7 @@
 // the front end's part.
 //
 // Nothing here blocks: the name is asked for without waiting for the answer, and every reply
-// and signal is queued like a command.
+// and signal goes out through PanelOutgoing, behind the commands posted before it.
 #pragma once
 
 #include <dbus/dbus.h>
@@ -43,6 +43,26 @@ struct PanelProperties {
 
 enum class PressOutcome { Pressed, Hidden, Ended };
 
+struct ServiceMethod;  // a method the service answers, and the arguments it takes
+
+// Where the service's replies and signals go: on the connection that carries the commands,
+// behind every command posted before them. Each call takes over the messages given (nullptr is
+// allowed: out of memory, nothing goes).
+class PanelOutgoing {
+  public:
+    virtual ~PanelOutgoing() = default;
+    // Goes out behind every click so far.
+    virtual void Send(DBusMessage* message) = 0;
+    // The same, but dropped with the last click when that is dropped: what the click changed.
+    virtual void SendWithLastClick(DBusMessage* message) = 0;
+    // How many clicks (handlers that posted commands) there have been, and been dropped.
+    virtual std::uint64_t Clicks() const = 0;
+    virtual std::uint64_t DroppedClicks() const = 0;
+    // The answer to a call whose handlers ran after Clicks() was `clicks_before`: `reply`
+    // when every one of their clicks has gone to the bus, `instead` when any was dropped.
+    virtual void Answer(std::uint64_t clicks_before, DBusMessage* reply, DBusMessage* instead) = 0;
+};
+
 // The running panel, as the service sees it.
 class ScriptedPanel {
   public:
@@ -54,9 +74,10 @@ class ScriptedPanel {
 
 class PanelService {
   public:
-    // Serves the object on `bus` and asks for the name. Another panel that holds the name is
-    // reported once on stderr; this one goes on, reachable at its unique name.
-    PanelService(DBusConnection* bus, ScriptedPanel& panel);
+    // Serves the object on `bus` and asks for the name; sends through `outgoing`. Another panel
+    // that holds the name is reported once on stderr; this one goes on, reachable at its unique
+    // name.
+    PanelService(DBusConnection* bus, PanelOutgoing& outgoing, ScriptedPanel& panel);
     ~PanelService();
     PanelService(const PanelService&) = delete;
     PanelService& operator=(const PanelService&) = delete;
@@ -69,15 +90,17 @@ class PanelService {
     static DBusHandlerResult OnParent(DBusConnection* bus, DBusMessage* message, void* self);
     static void OnNameReply(DBusPendingCall* pending, void* self);
 
-    DBusMessage* Answer(DBusMessage* call);
-    DBusMessage* Press(DBusMessage* call);
+    void Answer(DBusMessage* call, const ServiceMethod& method);
+    void Press(DBusMessage* call);
     DBusMessage* Get(DBusMessage* call);
     DBusMessage* GetAll(DBusMessage* call);
-    void Send(DBusMessage* message);
+    DBusMessage* Introspect(DBusMessage* call);
 
     DBusConnection* bus_;
+    PanelOutgoing& outgoing_;
     ScriptedPanel& panel_;
-    PanelProperties shown_;  // as the last PropertiesChanged (or the start) told it
+    PanelProperties shown_;           // as the last PropertiesChanged (or the start) told it
+    std::uint64_t dropped_seen_ = 0;  // clicks dropped when shown_ was last told
     DBusPendingCall* name_request_ = nullptr;  // until the bus answers RequestName
     bool object_registered_ = false;
     bool parents_registered_ = false;

@@ -26,7 +26,7 @@ QtPanelService::QtPanelService(DBusTransport& transport, QtPanel& panel, const V
                     Dispatch();
                 }
             });
-    service_ = std::make_unique<PanelService>(bus_, static_cast<ScriptedPanel&>(*this));
+    service_ = std::make_unique<PanelService>(bus_, transport, static_cast<ScriptedPanel&>(*this));
     panel_.AfterEveryHandler([this] {
         service_->HandlerRan();
         WatchWrites();

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The .deb that cpack makes of the Linux build: its fields, its files, and lintian's verdict.
+"""The .deb that cpack makes of the Linux build: its fields, its files, and lintian's verdict,
+its informational and pedantic tags included: the only one allowed is that of a first upload
+that closes no bug report, which a package built outside an archive always has.
 
     python3 deb_test.py CPACK BUILD_DIR
 
@@ -17,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from installed_tree import PROGRAMS, TREE  # noqa: E402
+from installed_tree import DEB_TREE, PROGRAMS  # noqa: E402
 
 SKIP = 77
 
@@ -58,7 +60,11 @@ def main():
         for library in ("libqt6widgets6", "libdbus-1-3", "libstdc++6", "libc6"):
             check(re.search(rf"(^|, ){re.escape(library)} \(>= ", fields.get("Depends", "")),
                   f"Depends names {library}: {fields.get('Depends')}")
-        check("fonts-dejavu-extra" in fields.get("Recommends", ""), "Recommends the captions' font")
+        # The bridge's unit needs the user manager's bus: that alternative comes first.
+        recommends = [r.strip() for r in fields.get("Recommends", "").split(",")]
+        check(recommends[:1] == ["dbus-user-session | dbus-x11"], f"Recommends: {recommends}")
+        for recommended in ("fonts-dejavu-extra", "extra-xdg-menus"):
+            check(recommended in recommends, f"Recommends {recommended}: {recommends}")
 
         listing = run(["dpkg-deb", "-c", deb]).splitlines()
         files = {}
@@ -67,7 +73,7 @@ def main():
             check(owner == "root/root", line)
             if not mode.startswith("d"):
                 files[path.removeprefix("./usr/")] = mode
-        check(set(files) == TREE, f"files: {sorted(set(files) ^ TREE)} differ")
+        check(set(files) == DEB_TREE, f"files: {sorted(set(files) ^ DEB_TREE)} differ")
         for path, mode in files.items():
             executable = path in {f"bin/{p}" for p in PROGRAMS}
             check(mode == ("-rwxr-xr-x" if executable else "-rw-r--r--"), f"{mode} {path}")
@@ -76,12 +82,14 @@ def main():
         check(b"ExecStart=/usr/bin/vorlane-rigctl $VORLANE_RIGCTL_ARGS" in unit,
               "the unit starts the packaged program")
 
-        report = subprocess.run(["lintian", "--fail-on", "error", "--no-tag-display-limit", deb],
-                                capture_output=True, text=True)
+        report = subprocess.run(["lintian", "-I", "--pedantic", "--fail-on", "error",
+                                 "--no-tag-display-limit", deb], capture_output=True, text=True)
         print(report.stdout, end="")
-        errors = [line for line in report.stdout.splitlines() if line.startswith("E:")]
-        check(report.returncode == 0 and not errors, "lintian: " + "; ".join(errors))
-        print(f"{debs[0].name}: {len(files)} files, lintian without errors")
+        tags = [line for line in report.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
+        check(report.returncode == 0, f"lintian failed ({report.returncode}): {report.stderr}")
+        check([tag.split()[2] for tag in tags] == ["initial-upload-closes-no-bugs"],
+              "lintian: " + "; ".join(tags))
+        print(f"{debs[0].name}: {len(files)} files, lintian quiet but for the first upload")
         return 0
     finally:
         shutil.rmtree(out)

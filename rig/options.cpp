@@ -8,8 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/gnu_options.h"
+
 namespace vorlane::rigctl {
 namespace {
+
+constexpr char kProgram[] = "vorlane-rigctl";
 
 enum LongOnly { kHost = 256, kPort, kServer };
 
@@ -88,7 +92,7 @@ std::string Usage() {
            "  -V, --version       print the version and exit\n";
 }
 
-std::string VersionLine() { return std::string("vorlane-rigctl ") + VORLANE_VERSION; }
+std::string VersionLine() { return cli::VersionLine(kProgram); }
 
 Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& problem) {
     options = {};
@@ -106,7 +110,7 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
                 std::string why;
                 const auto server = ParseServer(value, why);
                 if (!server) {
-                    problem = "--server " + Quoted(value) + ": " + why;
+                    problem = cli::BadValue("--server", value, why);
                     return Parsed::kBad;
                 }
                 options.servers.push_back(*server);
@@ -114,14 +118,14 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
             }
             case kHost:
                 if (value.empty()) {
-                    problem = "--host: the host name is empty";
+                    problem = cli::BadValue("--host", value, "no host name");
                     return Parsed::kBad;
                 }
                 host = value;
                 break;
             case kPort:
                 if (!ValidPort(value)) {
-                    problem = "--port " + Quoted(value) + ": not a port number from 1 to 65535";
+                    problem = cli::BadValue("--port", value, "not a port number from 1 to 65535");
                     return Parsed::kBad;
                 }
                 port = value;
@@ -129,35 +133,13 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
             case 'q': options.quiet = true; break;
             case 'h': help = true; break;
             case 'V': version = true; break;
-            case ':': {
-                // mingw-w64's getopt_long also answers ':' for --quiet=yes.
-                const std::string_view given = argv[optind - 1];
-                const auto equals = given.find('=');
-                problem = equals == std::string_view::npos
-                              ? "option " + Quoted(given) + " needs a value"
-                              : "option " + Quoted(given.substr(0, equals)) + " takes no value";
-                return Parsed::kBad;
-            }
-            default: {
-                // getopt_long leaves optopt 0 for an unknown long option, and the option's own
-                // letter for one given a value it does not take.
-                const std::string_view given = argv[optind - 1];
-                if (optopt == 0)
-                    problem = "unknown option " + Quoted(given);
-                else if (given.starts_with("--") && given.find('=') != std::string_view::npos)
-                    problem =
-                        "option " + Quoted(given.substr(0, given.find('='))) + " takes no value";
-                else
-                    problem =
-                        "unknown option " + Quoted(std::string{'-', static_cast<char>(optopt)});
-                return Parsed::kBad;
-            }
+            default: problem = cli::OptionProblem(option, argv); return Parsed::kBad;
         }
     }
     if (help) return Parsed::kHelp;
     if (version) return Parsed::kVersion;
     if (optind < argc) {
-        problem = "unexpected argument " + Quoted(argv[optind]);
+        problem = cli::UnexpectedArgument(argv[optind]);
         return Parsed::kBad;
     }
     if (host || port || options.servers.empty())
@@ -165,7 +147,7 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
                                Endpoint{host.value_or("127.0.0.1"), port.value_or("4532")});
     for (auto server = options.servers.begin(); server != options.servers.end(); ++server) {
         if (std::find(options.servers.begin(), server, *server) != server) {
-            problem = "--server " + Quoted(server->Name()) + ": named twice";
+            problem = "the server " + Quoted(server->Name()) + " is named twice";
             return Parsed::kBad;
         }
     }
@@ -184,8 +166,7 @@ std::optional<int> ReadCommandLine(int argc, char* argv[], Options& options) {
         case Parsed::kVersion: std::printf("%s\n", VersionLine().c_str()); return 0;
         case Parsed::kBad: break;
     }
-    std::fprintf(stderr, "vorlane-rigctl: %s\n%s", problem.c_str(), Usage().c_str());
-    return 2;
+    return cli::Mistake(kProgram, problem);
 }
 
 }  // namespace vorlane::rigctl

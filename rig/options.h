@@ -39,8 +39,8 @@ enum class Parsed { kRun, kHelp, kVersion, kBad };
 Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& problem);
 
 // Reads the command line as a GNU program does: --help prints the usage on stdout, --version the
-// version, and both end the program with 0; a bad command line prints the problem and the usage
-// on stderr and ends it with 2. Nothing when the program is to run.
+// version, and both end the program with 0; a bad command line prints the problem on stderr, as
+// cli/gnu_options.h words it, and ends it with 2. Nothing when the program is to run.
 std::optional<int> ReadCommandLine(int argc, char* argv[], Options& options);
 
 }  // namespace vorlane::rigctl

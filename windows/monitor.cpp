@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/gnu_options.h"
+#include "cli/monitor_options.h"
 #include "windows/command_window.h"
 #include "windows/message_transport.h"
 

@@ -5,16 +5,17 @@
 
 #include <string>
 
-#include "core/gnu_options.h"
+#include "cli/gnu_options.h"
 #include "panel/layout.h"
+#include "windows/platform_profile.h"
+#include "windows/settings_place.h"
 #include "windows/win32.h"
 
 namespace vorlane::win32 {
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr char kUsage[] = "usage: vorlane [--help] [--version]\r\n";
+constexpr char kProgram[] = "vorlane";
 
 HANDLE OutputOf(DWORD which) {
     HANDLE handle = GetStdHandle(which);
@@ -25,11 +26,17 @@ HANDLE OutputOf(DWORD which) {
                        OPEN_EXISTING, 0, nullptr);
 }
 
+// Writes `text` with its lines ended as Windows ends them.
 void Say(DWORD which, const std::string& text) {
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n') lines.push_back('\r');
+        lines.push_back(c);
+    }
     HANDLE handle = OutputOf(which);
     DWORD written = 0;
     if (handle != INVALID_HANDLE_VALUE &&
-        WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+        WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr)) {
         return;
     }
     const std::string title(kWindow.title);
@@ -37,10 +44,15 @@ void Say(DWORD which, const std::string& text) {
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | icon);
 }
 
+int Mistake(const std::string& problem) {
+    Say(STD_ERROR_HANDLE, cli::MistakeText(kProgram, problem));
+    return cli::kUsageError;
+}
+
 }  // namespace
 
 std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
-    enum : int { kHelp = 'h', kVersion = 256 };
+    enum : int { kHelp = 'h', kVersion = 'V' };
     const option long_options[] = {
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
@@ -48,28 +60,33 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
     };
     optind = 0;
     opterr = 0;  // no console to print on: the problem is said below
-    const int found = getopt_long(argc, argv, "+:h", long_options, nullptr);
-    switch (found) {
-        case -1:
-            if (optind >= argc) return std::nullopt;  // no options: the window opens
-            Say(STD_ERROR_HANDLE,
-                "vorlane: unexpected argument '" + std::string(argv[optind]) + "'\r\n" + kUsage);
-            return kUsageError;
-        case kHelp:
-            Say(STD_OUTPUT_HANDLE,
-                std::string(kUsage) +
-                    "A control panel for an amateur-radio receiver program: each click becomes\r\n"
-                    "window messages for the receiver running beside it. The settings file is\r\n"
-                    "Vorlane.ini beside vorlane.exe.\r\n"
-                    "\r\n"
-                    "  -h, --help      print this help and exit\r\n"
-                    "      --version   print the version and exit\r\n");
-            return 0;
-        case kVersion: Say(STD_OUTPUT_HANDLE, "vorlane " VORLANE_VERSION "\r\n"); return 0;
-        default:
-            Say(STD_ERROR_HANDLE, "vorlane: " + OptionProblem(found, argv) + "\r\n" + kUsage);
-            return kUsageError;
+    bool help = false;
+    bool version = false;
+    for (int found; (found = getopt_long(argc, argv, "+:hV", long_options, nullptr)) != -1;) {
+        if (found == kHelp)
+            help = true;
+        else if (found == kVersion)
+            version = true;
+        else
+            return Mistake(cli::OptionProblem(found, argv));
     }
+    if (help) {
+        const SettingsPlace settings = ChooseSettingsFile(LookAround(ProgramDirectory()));
+        Say(STD_OUTPUT_HANDLE,
+            "usage: vorlane [--help] [--version]\n"
+            "A control panel for an amateur-radio receiver program: each click becomes\n"
+            "window messages for the receiver running beside it.\n"
+            "\n" +
+                cli::HelpAndVersionLines(18) + "\nSettings file: " + settings.path + "\n  (" +
+                std::string(Explain(settings.reason)) + ")\n");
+        return 0;
+    }
+    if (version) {
+        Say(STD_OUTPUT_HANDLE, cli::VersionLine(kProgram) + "\n");
+        return 0;
+    }
+    if (optind < argc) return Mistake(cli::UnexpectedArgument(argv[optind]));
+    return std::nullopt;  // no options: the window opens
 }
 
 }  // namespace vorlane::win32

@@ -13,6 +13,7 @@
 #include "windows/control_ids.h"
 #include "windows/platform_profile.h"
 #include "windows/resources.h"
+#include "windows/settings_place.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
 #include <initguid.h>  // the accessibility GUIDs defined here, not looked for in a library
@@ -92,7 +93,7 @@ HICON LoadProgramIcon(HINSTANCE instance, int metric_x, int metric_y) {
 }  // namespace
 
 PanelWindow::PanelWindow(HINSTANCE instance, Transport& transport)
-    : instance_(instance), form_(*this, transport, &OpenPlatformProfile) {}
+    : instance_(instance), form_(*this, transport, &OpenSettingsFile) {}
 
 PanelWindow::~PanelWindow() {
     if (font_) DeleteObject(font_);
@@ -254,8 +255,8 @@ void PanelWindow::CreateTooltips() {
 }
 
 // The tooltip's text is each control's accessible description too, for screen readers. Done
-// once the window is on the screen: the accessibility service comes through COM, whose first
-// use loads and starts more than the rest of the window together takes under Wine.
+// once the window is on the screen, where a screen reader first asks for it: the service comes
+// through COM and a library of its own, which the window's first showing need not wait for.
 void PanelWindow::DescribeControls() {
     IAccPropServices* accessibility = nullptr;
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,

@@ -55,6 +55,11 @@ std::int32_t PlatformProfile::GetInt(std::string_view section, std::string_view 
 void PlatformProfile::WriteStrings(std::string_view section, std::initializer_list<Entry> entries) {
     const std::string directory = path_.substr(0, path_.find_last_of('\\') + 1);
     const std::string file_name = path_.substr(directory.size());
+    // One folder of our own under a folder that exists (%APPDATA%\Vorlane); a folder that
+    // cannot be made leaves the write to fail below, as any folder it cannot write.
+    if (make_folder_ && directory.size() > 1) {
+        CreateDirectoryA(directory.substr(0, directory.size() - 1).c_str(), nullptr);
+    }
     replacement::RemoveStale(directory.empty() ? "." : directory, file_name);
 
     // Only a plain file, or none at all, is replaced: a folder, a device or a pipe stays, and so

@@ -6,7 +6,7 @@
 // platform keeps its low bits, a silently wrong number), and a write never leaves the file
 // half-written: the platform writes a copy beside the file, the copy is flushed and moved into
 // place, all keys of one write in one move. A folder, a pipe, a device or a read-only file at
-// the path is never replaced.
+// the path is never replaced. Where asked, the file's folder is made at the first write.
 #pragma once
 
 #include <memory>
@@ -18,7 +18,8 @@ namespace vorlane::win32 {
 
 class PlatformProfile final : public Profile {
   public:
-    explicit PlatformProfile(std::string path) : path_(std::move(path)) {}
+    explicit PlatformProfile(std::string path, bool make_folder = false)
+        : path_(std::move(path)), make_folder_(make_folder) {}
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
                           std::size_t buffer_size) override;
@@ -29,6 +30,7 @@ class PlatformProfile final : public Profile {
 
   private:
     std::string path_;
+    bool make_folder_;
 };
 
 // The directory that holds the running program file, without a trailing backslash.

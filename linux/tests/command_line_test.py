@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The command lines of vorlane and vorlane-monitor: a table of arguments, with the exit status
-and the stream each answer goes to (the other one stays empty).
+"""The command lines of vorlane, vorlane-monitor and vorlane-rigctl: for each program a table of
+arguments with the exit status and the exact text on standard output and on standard error.
 
     python3 command_line_test.py BIN_DIR
 
@@ -12,7 +12,6 @@ and ends with the bus's status (1), not the usage's (2).
 
 import os
 import pathlib
-import re
 import subprocess
 import sys
 import tempfile
@@ -21,67 +20,163 @@ import unittest
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve()
 NO_BUS = "unix:path=/nonexistent/vorlane-test-bus"
 
-# (arguments, exit status, "out" or "err", a pattern the answer matches)
+
+def mistake(program, problem):
+    return f"{program}: {problem}\nTry '{program} --help'.\n"
+
+
+# The panel's help names the settings file it would use: here always {cwd}/mine.ini.
+PANEL_HELP = """\
+usage: vorlane [--settings FILE] [Qt options]
+
+A control panel for an amateur-radio receiver program: each click becomes commands on the
+session bus for the receiver running beside it.
+
+  --settings FILE  read and write FILE as the settings file
+  -h, --help       print this help and exit
+  -V, --version    print the version and exit
+
+Qt's own options (-platform NAME, -style NAME, ...) are passed to Qt.
+
+Settings file: {cwd}/mine.ini
+  (given with --settings)
+"""
+
+MONITOR_HELP = """\
+usage: vorlane-monitor [--count N] [--timestamps]
+Listens like a receiver and prints each command of the panel as it arrives,
+one a line: its name, its code and its value.
+
+  --count N       exit after N commands
+  --timestamps    start each line with the arrival time, seconds on the
+                  monotonic clock
+  -h, --help      print this help and exit
+  -V, --version   print the version and exit
+"""
+
+RIGCTL_HELP = """\
+usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet]
+Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)
+with the panel's commands.
+  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)
+  --host HOST         the host of the one server (default 127.0.0.1)
+  --port PORT         the port of the one server (default 4532)
+  -q, --quiet         log nothing but a failure to start
+  -h, --help          print this help and exit
+  -V, --version       print the version and exit
+"""
+
+# (arguments, exit status, standard output, standard error)
+P, M, R = "vorlane", "vorlane-monitor", "vorlane-rigctl"
 PANEL = [
-    (["--help"], 0, "out", r"^usage: vorlane \[--settings FILE\] \[Qt options\]\n(.*\n)*"
-                           r"Settings file: /.*/Vorlane\.ini\n"),
-    (["-h"], 0, "out", r"^usage: vorlane "),
-    (["--version"], 0, "out", r"^vorlane 1\.2\n$"),
-    (["--settings=mine.ini", "--help"], 0, "out", r"\nSettings file: {cwd}/mine\.ini\n"),
-    (["--settings", "mine.ini", "--help"], 0, "out", r"\nSettings file: {cwd}/mine\.ini\n"),
-    (["-platform", "offscreen", "--version"], 0, "out", r"^vorlane 1\.2\n$"),
-    (["--platform=offscreen", "-style", "Fusion", "--version"], 0, "out", r"^vorlane 1\.2\n$"),
-    (["--bogus"], 2, "err", r"^vorlane: Unknown option 'bogus'\.\nusage: vorlane "),
-    (["--settings"], 2, "err", r"^vorlane: Missing value after '--settings'\.\nusage: vorlane "),
-    (["--settings="], 2, "err", r"^vorlane: --settings needs the name of a file\nusage: "),
-    (["--settings", "/"], 2, "err", r"^vorlane: --settings / is a folder\nusage: "),
-    (["--version=2"], 2, "err", r"^vorlane: .*'--version'.*\nusage: vorlane "),
-    (["extra"], 2, "err", r"^vorlane: unexpected argument 'extra'\nusage: vorlane "),
+    (["--settings=mine.ini", "--help"], 0, PANEL_HELP, ""),
+    (["-h", "--settings", "mine.ini"], 0, PANEL_HELP, ""),
+    (["--version"], 0, "vorlane 1.2\n", ""),
+    (["-V"], 0, "vorlane 1.2\n", ""),
+    (["--bogus"], 2, "", mistake(P, "unknown option '--bogus'")),
+    (["-x"], 2, "", mistake(P, "unknown option '-x'")),
+    (["--settings"], 2, "", mistake(P, "option '--settings' needs a value")),
+    (["--settings="], 2, "", mistake(P, "bad value '' for option '--settings': "
+                                        "not the name of a file")),
+    (["--settings", "/"], 2, "", mistake(P, "bad value '/' for option '--settings': "
+                                            "a folder, not a file")),
+    (["--version=2"], 2, "", mistake(P, "option '--version' takes no value")),
+    (["extra"], 2, "", mistake(P, "unexpected argument 'extra'")),
+    # Qt's options pass, with one dash or two, each with its value, but only written in full as
+    # Qt reads them.
+    (["-platform", "offscreen", "--version"], 0, "vorlane 1.2\n", ""),
+    (["--platform=offscreen", "-style", "Fusion", "-reverse", "-V"], 0, "vorlane 1.2\n", ""),
+    (["-platform"], 2, "", mistake(P, "option '-platform' needs a value")),
+    (["-plat", "offscreen", "-V"], 2, "", mistake(P, "unknown option '-plat'")),
+    (["-reverse=yes"], 2, "", mistake(P, "option '-reverse' takes no value")),
 ]
 
 MONITOR = [
-    (["--help"], 0, "out", r"^usage: vorlane-monitor \[--count N\] \[--timestamps\]\n"
-                           r"(.*\n)*  --count N .*\n  --timestamps "),
-    (["-h"], 0, "out", r"^usage: vorlane-monitor "),
-    (["--version"], 0, "out", r"^vorlane-monitor 1\.2\n$"),
-    (["--bogus"], 2, "err", r"^vorlane-monitor: unknown option '--bogus'\nusage: vorlane-monitor "),
-    (["-x"], 2, "err", r"^vorlane-monitor: unknown option '-x'\nusage: vorlane-monitor "),
-    (["--count"], 2, "err", r"^vorlane-monitor: '--count' needs a value\nusage: "),
-    (["--count=0"], 2, "err", r"^vorlane-monitor: --count needs a whole number of 1 or more, "
-                              r"not '0'\nusage: "),
-    (["--count", "-3"], 2, "err", r"not '-3'\n"),
-    (["--count=5x"], 2, "err", r"not '5x'\n"),
-    (["--count=99999999999999999999"], 2, "err", r"not '99999999999999999999'\n"),
-    (["--timestamps=yes"], 2, "err", r"^vorlane-monitor: '--timestamps=yes' takes no value\n"),
-    (["--count", "3", "extra"], 2, "err", r"^vorlane-monitor: unexpected argument 'extra'\n"),
-    # Right, so on to the bus, which is not there.
-    (["--count=3"], 1, "err", r"^vorlane-monitor: cannot listen on the session bus"),
-    (["--count", "3", "--timestamps"], 1, "err", r"^vorlane-monitor: cannot listen"),
+    (["--help"], 0, MONITOR_HELP, ""),
+    (["-h"], 0, MONITOR_HELP, ""),
+    (["--version"], 0, "vorlane-monitor 1.2\n", ""),
+    (["-V"], 0, "vorlane-monitor 1.2\n", ""),
+    (["--bogus"], 2, "", mistake(M, "unknown option '--bogus'")),
+    (["-x"], 2, "", mistake(M, "unknown option '-x'")),
+    (["--count"], 2, "", mistake(M, "option '--count' needs a value")),
+    (["--count=0"], 2, "", mistake(M, "bad value '0' for option '--count': "
+                                      "not a whole number of 1 or more")),
+    (["--count", "-3"], 2, "", mistake(M, "bad value '-3' for option '--count': "
+                                          "not a whole number of 1 or more")),
+    (["--count=5x"], 2, "", mistake(M, "bad value '5x' for option '--count': "
+                                       "not a whole number of 1 or more")),
+    (["--count=99999999999999999999"], 2, "",
+     mistake(M, "bad value '99999999999999999999' for option '--count': "
+                "not a whole number of 1 or more")),
+    (["--timestamps=yes"], 2, "", mistake(M, "option '--timestamps' takes no value")),
+    (["--count", "3", "extra"], 2, "", mistake(M, "unexpected argument 'extra'")),
+    # A mistake anywhere wins over --help.
+    (["--help", "--bogus"], 2, "", mistake(M, "unknown option '--bogus'")),
+]
+
+RIGCTL = [
+    (["--help"], 0, RIGCTL_HELP, ""),
+    (["-h"], 0, RIGCTL_HELP, ""),
+    (["--port", "7356", "--help"], 0, RIGCTL_HELP, ""),
+    (["--version"], 0, "vorlane-rigctl 1.2\n", ""),
+    (["-V"], 0, "vorlane-rigctl 1.2\n", ""),
+    (["--bogus"], 2, "", mistake(R, "unknown option '--bogus'")),
+    (["-x"], 2, "", mistake(R, "unknown option '-x'")),
+    (["-qx"], 2, "", mistake(R, "unknown option '-x'")),
+    (["--port"], 2, "", mistake(R, "option '--port' needs a value")),
+    (["--port", "99999"], 2, "", mistake(R, "bad value '99999' for option '--port': "
+                                            "not a port number from 1 to 65535")),
+    (["--host", ""], 2, "", mistake(R, "bad value '' for option '--host': no host name")),
+    (["--server", "::1:4532"], 2, "",
+     mistake(R, "bad value '::1:4532' for option '--server': "
+                "an IPv6 address goes in brackets, as in [::1]:4532")),
+    (["--quiet=yes"], 2, "", mistake(R, "option '--quiet' takes no value")),
+    (["4532"], 2, "", mistake(R, "unexpected argument '4532'")),
+    (["--server", "a:1", "--server=a:1"], 2, "", mistake(R, "the server 'a:1' is named twice")),
+]
+
+# Right command lines: past the options, to the bus that is not there.
+RIGHT = [
+    (M, ["--count=3"]),
+    (M, ["--count", "3", "--timestamps"]),
+    (R, ["--port", "7356", "-q"]),
+    (R, ["--server", "[::1]:4532", "--server=localhost:7356"]),
 ]
 
 
 class CommandLines(unittest.TestCase):
-    def check(self, program, table):
+    def run_program(self, program, args, cwd):
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env["DBUS_SESSION_BUS_ADDRESS"] = NO_BUS
+        return subprocess.run([str(BIN_DIR / program), *args], cwd=cwd, env=env,
+                              capture_output=True, text=True, timeout=30)
+
+    def check(self, program, table):
         with tempfile.TemporaryDirectory(prefix="vorlane-cli-") as cwd:
             cwd = os.path.realpath(cwd)
-            for args, status, stream, pattern in table:
+            for args, status, out, err in table:
                 with self.subTest(args=args):
-                    done = subprocess.run([str(BIN_DIR / program), *args], cwd=cwd, env=env,
-                                          capture_output=True, text=True, timeout=30)
-                    answer, other = ((done.stdout, done.stderr) if stream == "out"
-                                     else (done.stderr, done.stdout))
-                    self.assertEqual(done.returncode, status, done.stdout + done.stderr)
-                    self.assertRegex(answer, pattern.replace("{cwd}", re.escape(cwd)))
-                    self.assertEqual(other, "")
+                    done = self.run_program(program, args, cwd)
+                    self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                     (status, out.replace("{cwd}", cwd), err))
 
     def test_vorlane(self):
-        self.check("vorlane", PANEL)
+        self.check(P, PANEL)
 
     def test_vorlane_monitor(self):
-        self.check("vorlane-monitor", MONITOR)
+        self.check(M, MONITOR)
+
+    def test_vorlane_rigctl(self):
+        self.check(R, RIGCTL)
+
+    def test_a_right_command_line_gets_to_the_bus(self):
+        for program, args in RIGHT:
+            with self.subTest(program=program, args=args):
+                done = self.run_program(program, args, "/")
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertTrue(done.stderr.startswith(
+                    f"{program}: cannot listen on the session bus: "), done.stderr)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@
 
 The tree: the three programs and nothing of the tests, the desktop entry and the metainfo (each
 through its validator), the icons at their sizes (and the same bytes as the script draws), the
-man pages (through groff -ww and man -l), the systemd user unit (through systemd-analyze).
+man pages as written (man_test.py checks them), the systemd user unit (through systemd-analyze).
 A validator that is not installed skips its test.
 
 The panel: the installed one run from its read-only prefix with a HOME of the test's own keeps
@@ -16,10 +16,8 @@ write anywhere, so when the test runs as root the panel runs as the user nobody,
 read-only folders are read-only. Every process started is ended by its pid.
 """
 
-import gzip
 import os
 import pathlib
-import re
 import shutil
 import stat
 import struct
@@ -119,22 +117,11 @@ class InstalledTree(unittest.TestCase):
         finally:
             shutil.rmtree(drawn)
 
-    @needs("groff")
-    def test_the_man_pages_render_without_warnings(self):
+    def test_the_man_pages_are_installed_as_written(self):
         for program in PROGRAMS:
-            with self.subTest(program=program):
-                page = self.prefix / f"share/man/man1/{program}.1.gz"
-                source = gzip.decompress(page.read_bytes()).decode()
-                done = run(["groff", "-ww", "-man", "-Tutf8", "-z"], input=source)
-                self.assertEqual((done.returncode, done.stderr), (0, ""))
-                if shutil.which("man"):
-                    shown = run(["man", "--warnings", "-l", str(page)],
-                                env=dict(os.environ, MANWIDTH="80"))
-                    self.assertEqual((shown.returncode, shown.stderr), (0, ""))
-                    text = re.sub(".\b", "", shown.stdout)  # no bold or underline
-                    headings = re.findall(r"(?m)^([A-Z][A-Z ]+)$", text)
-                    self.assertEqual(headings, ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
-                                                "FILES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"])
+            page = f"{program}.1"
+            self.assertEqual((self.prefix / "share/man/man1" / page).read_bytes(),
+                             (SOURCE_DIR / "packaging/linux/man" / page).read_bytes(), page)
 
     @needs("systemd-analyze")
     def test_the_user_unit_verifies_and_reads_its_arguments_from_a_file(self):
@@ -142,6 +129,9 @@ class InstalledTree(unittest.TestCase):
         lines = unit.read_text().splitlines()
         self.assertIn("EnvironmentFile=-%E/vorlane/vorlane-rigctl.env", lines)
         self.assertIn("WantedBy=default.target", lines)
+        # The user manager's own bus, where the panel's commands are: without it, no start.
+        self.assertIn("Requires=dbus.socket", lines)
+        self.assertIn("After=dbus.socket", lines)
         exec_start = next(line for line in lines if line.startswith("ExecStart="))
         self.assertRegex(exec_start, r"^ExecStart=/\S+/vorlane-rigctl \$VORLANE_RIGCTL_ARGS$")
         # The unit names the configured install folder; verify it against this prefix's program.

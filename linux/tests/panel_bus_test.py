@@ -46,6 +46,10 @@ PRESSES = [
      "{'CenterHz': <7225000>, 'UpVisible': <false>}"),
 ]
 
+# The order in which linux_test_press_client presses the bands.
+BANDS = ["Meter80", "Meter60", "Meter40", "Meter30", "Meter20", "Meter17", "Meter15", "Meter12",
+         "Meter10"]
+
 AFTER_PRESSES = {"Band": "i 40", "CenterHz": "i 7225000", "SpanHz": "i 150000",
                  "ScrollHz": "i 50000", "Mode": 's "RTTY"', "Gain": 's "-10 dB"',
                  "UpVisible": "b false", "DownVisible": "b true", "CallSign": 's "QZ9X"'}
@@ -173,6 +177,38 @@ class PanelBus(PanelCase):
                                  "/org/vorlane/Panel1: org.freedesktop.DBus.Properties."
                                  "PropertiesChanged ('org.vorlane.Panel1', %s, @as [])" % changed)
 
+    def test_press_calls_sent_without_waiting_lose_no_command(self):
+        """A script that sends its calls without waiting for the answers keeps the bus busy with
+        the panel's answers as well as its commands: every call is answered with success and
+        every tuning set arrives, whole and in order, even with a second listener beside the
+        first that never reads what the bus sends it."""
+        commands = self.monitor()
+        panel = self.vorlane()
+        self.assertEqual(commands.next_lines(5), STARTUP)
+        self.wait_for_name(panel)
+        # Each band's tuning set, as it comes in the cycle: the second round, one call at a time.
+        sets = {}
+        for _ in range(2):
+            for band in BANDS:
+                self.assertEqual(press(band).returncode, 0)
+                sets[band] = commands.next_lines(5)
+        presses = 10000
+        for beside in ([], ["--stalled-listener"]):
+            with self.subTest(beside=beside):
+                client = subprocess.run([str(BIN_DIR / "linux_test_press_client"), str(presses),
+                                         *beside], capture_output=True, text=True, timeout=120)
+                self.assertEqual(client.stdout.splitlines()[:-1], [f"ok {presses}"],
+                                 client.stdout + client.stderr)
+                expected = [line for i in range(presses) for line in sets[BANDS[i % len(BANDS)]]]
+                got = commands.next_lines(len(expected))
+                first_wrong = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
+                                   min(len(got), len(expected)))
+                self.assertEqual(len(got), len(expected), f"{len(got)} commands arrived")
+                self.assertEqual(got, expected, f"the first wrong one at {first_wrong}")
+        time.sleep(0.2)
+        self.assertTrue(commands.lines.empty(), "more commands than calls")
+        self.assertEqual([line for line in panel.stderr if line.startswith("vorlane:")], [])
+
     def test_each_error(self):
         panel = self.vorlane()
         self.wait_for_name(panel)
@@ -212,8 +248,22 @@ class PanelBus(PanelCase):
              "org.freedesktop.DBus.Error.UnknownInterface"),
             ((INTERFACE + ".Release", "40M"), "org.freedesktop.DBus.Error.UnknownMethod"),
         ]
+        # Each method takes exactly its arguments: one more or one less is refused, not ignored.
+        invalid = "org.freedesktop.DBus.Error.InvalidArgs"
+        properties = "org.freedesktop.DBus.Properties."
+        calls += [((method, *args), invalid) for method, *args in [
+            (INTERFACE + ".Press", "40M", "10M"),
+            (INTERFACE + ".Press",),
+            (properties + "Get", INTERFACE, "Band", "Mode"),
+            (properties + "Get", INTERFACE),
+            (properties + "GetAll", INTERFACE, "Band"),
+            (properties + "GetAll",),
+            (properties + "Set", INTERFACE, "Band"),
+            (properties + "Set", INTERFACE, "Band", "<int32 40>", "<int32 40>"),
+            ("org.freedesktop.DBus.Introspectable.Introspect", "all"),
+        ]]
         for call, error in calls:
-            with self.subTest(call=call[0]):
+            with self.subTest(call=call):
                 self.assertEqual(error_name(gdbus_call(*call)), error)
         time.sleep(0.2)
         self.assertTrue(commands.lines.empty(), "a refused call sent a command")

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command lines of vorlane.exe and vorlane-monitor.exe: a table of arguments, with the exit
-// status and the stream each answer goes to (the other one stays empty). Both programs are
-// given a pipe for standard output and another for standard error, as a shell's redirection
-// gives them; the window program then answers there, not in a message box.
+// The command lines of vorlane.exe, vorlane-monitor.exe and vorlane-rigctl.exe: for each a table
+// of arguments, with the exit status and the exact text on standard output and standard error. Both
+// programs are given a pipe for standard output and another for standard error, as a shell's
+// redirection gives them; the window program then answers there, not in a message box.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <vector>
 
 #include "windows/tests/panel_process.h"
 
@@ -51,53 +51,110 @@ Ran Run(const std::string& program_name, const std::string& arguments) {
 struct Case {
     const char* arguments;
     DWORD status;
-    bool on_stdout;
-    const char* pattern;  // what the answer begins with, a regular expression
+    std::string out;  // the exact text on standard output, lines ending in "\n"
+    std::string err;  // and on standard error
 };
 
-void Check(const std::string& program, std::initializer_list<Case> cases) {
+void Check(const std::string& program, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         const Ran ran = Run(program, c.arguments);
-        const std::string& answer = c.on_stdout ? ran.out : ran.err;
-        const std::string& other = c.on_stdout ? ran.err : ran.out;
         EXPECT_EQ(ran.status, c.status)
             << program << " " << c.arguments << ": " << ran.out << ran.err;
-        EXPECT_TRUE(std::regex_search(answer, std::regex(c.pattern),
-                                      std::regex_constants::match_continuous))
-            << program << " " << c.arguments << ": " << answer;
-        EXPECT_EQ(other, "") << program << " " << c.arguments;
+        EXPECT_EQ(ran.out, c.out) << program << " " << c.arguments;
+        EXPECT_EQ(ran.err, c.err) << program << " " << c.arguments;
     }
 }
 
+std::string Mistake(const std::string& program, const std::string& problem) {
+    return program + ": " + problem + "\nTry '" + program + " --help'.\n";
+}
+
 TEST(CommandLine, ThePanel) {
+    const std::string help =
+        "usage: vorlane [--help] [--version]\n"
+        "A control panel for an amateur-radio receiver program: each click becomes\n"
+        "window messages for the receiver running beside it.\n"
+        "\n"
+        "  -h, --help      print this help and exit\n"
+        "  -V, --version   print the version and exit\n"
+        "\n"
+        "Settings file: ";
+    // The help ends with the file this copy would use and why (the rule has tests of its own).
+    for (const char* asked : {"--help", "-h"}) {
+        const Ran ran = test::Run("vorlane.exe", asked);
+        EXPECT_EQ(ran.status, 0u) << asked;
+        EXPECT_TRUE(ran.out.starts_with(help)) << asked << ": " << ran.out;
+        EXPECT_NE(ran.out.find("Vorlane.ini\n  ("), std::string::npos) << ran.out;
+        EXPECT_TRUE(ran.out.ends_with(")\n")) << ran.out;
+        EXPECT_EQ(ran.err, "") << asked;
+    }
+    const std::string p = "vorlane";
     Check("vorlane.exe",
           {
-              {"--help", 0, true, "usage: vorlane \\[--help\\] \\[--version\\]\n"},
-              {"-h", 0, true, "usage: vorlane "},
-              {"--version", 0, true, "vorlane 1\\.2\n$"},
-              {"--bogus", 2, false, "vorlane: unknown option '--bogus'\nusage: vorlane "},
-              {"--version=3", 2, false, "vorlane: '--version=3' takes no value\nusage: "},
-              {"--settings=x.ini", 2, false, "vorlane: unknown option '--settings=x.ini'\n"},
-              {"extra", 2, false, "vorlane: unexpected argument 'extra'\nusage: vorlane "},
+              {"--version", 0, "vorlane 1.2\n", ""},
+              {"-V", 0, "vorlane 1.2\n", ""},
+              {"--bogus", 2, "", Mistake(p, "unknown option '--bogus'")},
+              {"-x", 2, "", Mistake(p, "unknown option '-x'")},
+              {"--version=3", 2, "", Mistake(p, "option '--version' takes no value")},
+              {"--settings=x.ini", 2, "", Mistake(p, "unknown option '--settings'")},
+              {"extra", 2, "", Mistake(p, "unexpected argument 'extra'")},
+              {"--help --bogus", 2, "", Mistake(p, "unknown option '--bogus'")},
           });
 }
 
 TEST(CommandLine, TheMonitor) {
+    const std::string help =
+        "usage: vorlane-monitor [--count N]\n"
+        "Listens like a receiver and prints each command of the panel as it arrives,\n"
+        "one a line: its name, its code and its value.\n"
+        "\n"
+        "  --count N       exit after N commands\n"
+        "  -h, --help      print this help and exit\n"
+        "  -V, --version   print the version and exit\n";
+    const std::string m = "vorlane-monitor";
+    const std::string whole = "not a whole number of 1 or more";
     Check("vorlane-monitor.exe",
           {
-              {"--help", 0, true, "usage: vorlane-monitor \\[--count N\\]\n"},
-              {"--version", 0, true, "vorlane-monitor 1\\.2\n$"},
-              {"--bogus", 2, false, "vorlane-monitor: unknown option '--bogus'\nusage: "},
-              {"--verbose", 2, false,
-               "vorlane-monitor: unknown option '--verbose'\n"
-               "usage: vorlane-monitor \\[--count N\\]\n"},
-              {"--timestamps", 2, false, "vorlane-monitor: unknown option '--timestamps'\n"},
-              {"--count", 2, false, "vorlane-monitor: '--count' needs a value\nusage: "},
-              {"--count=0", 2, false,
-               "vorlane-monitor: --count needs a whole number of 1 or more, not '0'\n"},
-              {"--count abc", 2, false,
-               "vorlane-monitor: --count needs a whole number of 1 or more, not 'abc'\n"},
-              {"--count=2 extra", 2, false, "vorlane-monitor: unexpected argument 'extra'\n"},
+              {"--help", 0, help, ""},
+              {"-h", 0, help, ""},
+              {"--version", 0, "vorlane-monitor 1.2\n", ""},
+              {"-V", 0, "vorlane-monitor 1.2\n", ""},
+              {"--bogus", 2, "", Mistake(m, "unknown option '--bogus'")},
+              {"--timestamps", 2, "", Mistake(m, "unknown option '--timestamps'")},
+              {"--count", 2, "", Mistake(m, "option '--count' needs a value")},
+              {"--count=0", 2, "", Mistake(m, "bad value '0' for option '--count': " + whole)},
+              {"--count abc", 2, "", Mistake(m, "bad value 'abc' for option '--count': " + whole)},
+              {"--count=2 extra", 2, "", Mistake(m, "unexpected argument 'extra'")},
+          });
+}
+
+TEST(CommandLine, TheBridge) {
+    const std::string help =
+        "usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet]\n"
+        "Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)\n"
+        "with the panel's commands.\n"
+        "  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)\n"
+        "  --host HOST         the host of the one server (default 127.0.0.1)\n"
+        "  --port PORT         the port of the one server (default 4532)\n"
+        "  -q, --quiet         log nothing but a failure to start\n"
+        "  -h, --help          print this help and exit\n"
+        "  -V, --version       print the version and exit\n";
+    const std::string r = "vorlane-rigctl";
+    Check("vorlane-rigctl.exe",
+          {
+              {"--help", 0, help, ""},
+              {"-h", 0, help, ""},
+              {"--version", 0, "vorlane-rigctl 1.2\n", ""},
+              {"-V", 0, "vorlane-rigctl 1.2\n", ""},
+              {"--bogus", 2, "", Mistake(r, "unknown option '--bogus'")},
+              {"-x", 2, "", Mistake(r, "unknown option '-x'")},
+              {"--port", 2, "", Mistake(r, "option '--port' needs a value")},
+              {"--port 99999", 2, "",
+               Mistake(r,
+                       "bad value '99999' for option '--port': not a port number from 1 to "
+                       "65535")},
+              {"--quiet=yes", 2, "", Mistake(r, "option '--quiet' takes no value")},
+              {"4532", 2, "", Mistake(r, "unexpected argument '4532'")},
           });
 }
 

@@ -456,43 +456,5 @@ class BridgeServers(BridgeCase):
                       bridge.stderr)
 
 
-class CommandLine(unittest.TestCase):
-    """The bridge's command line, as a user types it."""
-
-    def run_bridge(self, *args):
-        return subprocess.run([BRIDGE, *args], capture_output=True, text=True, timeout=TIMEOUT)
-
-    def test_help_and_version(self):
-        for args in (["--help"], ["-h"]):
-            done = self.run_bridge(*args)
-            self.assertEqual((done.returncode, done.stderr), (0, ""))
-            self.assertTrue(done.stdout.startswith("usage: vorlane-rigctl "), done.stdout)
-            self.assertIn("--server HOST:PORT", done.stdout)
-        done = self.run_bridge("--version")
-        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "vorlane-rigctl 1.2\n", ""))
-
-    def test_a_bad_command_line_says_what_is_wrong_and_exits_2(self):
-        cases = [
-            (["--port", "99999"], "--port '99999': not a port number from 1 to 65535"),
-            (["--port", "abc"], "--port 'abc': not a port number from 1 to 65535"),
-            (["--port", "0"], "--port '0': not a port number from 1 to 65535"),
-            (["--port", "-1"], "--port '-1': not a port number from 1 to 65535"),
-            (["--port", ""], "--port '': not a port number from 1 to 65535"),
-            (["--port=4532x"], "--port '4532x': not a port number from 1 to 65535"),
-            (["--host", ""], "--host: the host name is empty"),
-            (["--port"], "option '--port' needs a value"),
-            (["--server", "::1:4532"],
-             "--server '::1:4532': an IPv6 address goes in brackets, as in [::1]:4532"),
-            (["--verbose"], "unknown option '--verbose'"),
-        ]
-        for args, problem in cases:
-            with self.subTest(args=args):
-                done = self.run_bridge(*args)
-                self.assertEqual((done.returncode, done.stdout), (2, ""))
-                first, rest = done.stderr.split("\n", 1)
-                self.assertEqual(first, "vorlane-rigctl: " + problem)
-                self.assertTrue(rest.startswith("usage: vorlane-rigctl "), rest)
-
-
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -131,17 +131,6 @@ class WineBridge(unittest.TestCase):
         self.assertEqual(len(outages), 1, bridge.stderr())
         self.assertIn(f"127.0.0.1:{second}: ", outages[0])
 
-    def test_the_command_line(self):
-        version = self.wine(BRIDGE, "--version")
-        self.assertEqual(version.popen.wait(TIMEOUT), 0)
-        self.assertEqual(version.stdout(), ["vorlane-rigctl 1.2"])
-        bad = self.wine(BRIDGE, "--port", "99999")
-        self.assertEqual(bad.popen.wait(TIMEOUT), 2)
-        self.assertEqual(bad.stdout(), [])
-        self.assertEqual(bad.stderr()[0],
-                         "vorlane-rigctl: --port '99999': not a port number from 1 to 65535")
-        self.assertTrue(bad.stderr()[1].startswith("usage: vorlane-rigctl "), bad.stderr())
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

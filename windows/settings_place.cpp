@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "windows/settings_place.h"
+
+#include "core/settings.h"
+#include "windows/platform_profile.h"
+#include "windows/win32.h"
+
+#include <knownfolders.h>  // after <windows.h>, which they need
+#include <shlobj.h>
+
+namespace vorlane::win32 {
+
+namespace {
+
+std::wstring Wide(std::string_view text) {
+    const int size =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Narrow(std::wstring_view text) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
+                        nullptr, nullptr);
+    return narrow;
+}
+
+// The known folder `id`, or nothing where the system has none.
+std::string KnownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::string found;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) found = Narrow(path);
+    CoTaskMemFree(path);
+    return found;
+}
+
+// The long form of `path`, where it was given in 8.3 short names (C:\PROGRA~1\...).
+std::string LongPath(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    const DWORD size = GetLongPathNameW(wide.c_str(), nullptr, 0);
+    if (size == 0) return path;
+    std::wstring long_path(size, L'\0');
+    const DWORD length = GetLongPathNameW(wide.c_str(), long_path.data(), size);
+    if (length == 0 || length >= size) return path;
+    long_path.resize(length);
+    return Narrow(long_path);
+}
+
+std::string Join(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    return path + std::string(name);
+}
+
+}  // namespace
+
+SettingsPlace ChooseSettingsFile(const SettingsFacts& facts) {
+    const std::string beside = Join(facts.program_directory, kSettingsFileName);
+    if (facts.file_beside_program) return {beside, SettingsReason::Existing};
+    for (const std::string& folder : facts.program_files) {
+        if (!facts.app_data.empty() && IsInFolder(facts.program_directory, folder)) {
+            return {Join(Join(facts.app_data, "Vorlane"), kSettingsFileName),
+                    SettingsReason::AppData};
+        }
+    }
+    return {beside, SettingsReason::BesideProgram};
+}
+
+std::string_view Explain(SettingsReason reason) {
+    switch (reason) {
+        case SettingsReason::Existing: return "the file beside the program";
+        case SettingsReason::AppData:
+            return "the program is installed under Program Files; the folder is made at the "
+                   "first write";
+        case SettingsReason::BesideProgram: return "beside the program, a copy of its own";
+    }
+    return {};
+}
+
+bool IsInFolder(std::string_view path, std::string_view folder) {
+    while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
+    if (folder.empty() || path.size() < folder.size()) return false;
+    if (path.size() > folder.size() && path[folder.size()] != '\\') return false;
+    const std::wstring head = Wide(path.substr(0, folder.size()));
+    const std::wstring wide_folder = Wide(folder);
+    return CompareStringOrdinal(head.data(), static_cast<int>(head.size()), wide_folder.data(),
+                                static_cast<int>(wide_folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+SettingsFacts LookAround(const std::string& program_directory) {
+    SettingsFacts facts;
+    facts.program_directory = LongPath(program_directory);
+    const DWORD attributes =
+        GetFileAttributesA(Join(facts.program_directory, kSettingsFileName).c_str());
+    facts.file_beside_program = attributes != INVALID_FILE_ATTRIBUTES;
+    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86}) {
+        if (std::string folder = KnownFolder(*id); !folder.empty()) {
+            facts.program_files.push_back(LongPath(folder));
+        }
+    }
+    facts.app_data = KnownFolder(FOLDERID_RoamingAppData);
+    return facts;
+}
+
+std::unique_ptr<Profile> OpenSettingsFile(std::string_view directory,
+                                          std::string_view /*file_name: Vorlane.ini*/) {
+    const SettingsPlace place = ChooseSettingsFile(LookAround(std::string(directory)));
+    return std::make_unique<PlatformProfile>(place.path, place.reason == SettingsReason::AppData);
+}
+
+}  // namespace vorlane::win32
