@@ -208,6 +208,45 @@ std::optional<std::string> Find(std::string_view text, std::string_view section,
     return std::string(Unquote(place.key->value));
 }
 
+std::vector<std::optional<std::string>> FindAll(std::string_view text,
+                                                std::span<const ProfileKey> keys) {
+    // Each key's search as Find's: it begins at the first section of the key's section name
+    // and ends at its key's first line or at the next section.
+    enum class Search { BeforeSection, InSection, Done };
+    std::vector<Search> searches(keys.size(), Search::BeforeSection);
+    std::vector<std::optional<std::string>> values(keys.size());
+    std::size_t open = keys.size();
+    Lines lines(text);
+    Line line{};
+    while (open > 0 && lines.Next(line)) {
+        if (line.kind == Line::Kind::Section) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (searches[i] == Search::InSection) {
+                    searches[i] = Search::Done;
+                    --open;
+                } else if (searches[i] == Search::BeforeSection &&
+                           SameName(line.name, keys[i].section)) {
+                    searches[i] = Search::InSection;
+                }
+            }
+            continue;
+        }
+        bool read = false;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (searches[i] != Search::InSection || !lines.MayBe(line, keys[i].key)) continue;
+            if (!read) {
+                lines.ReadKey(line);
+                read = true;
+            }
+            if (!SameName(line.name, keys[i].key)) continue;
+            searches[i] = Search::Done;
+            --open;
+            if (line.has_value) values[i] = std::string(Unquote(line.value));
+        }
+    }
+    return values;
+}
+
 bool SetIn(std::string& text, std::string_view section, std::string_view key,
            std::string_view value) {
     const Place place = Locate(text, section, key, false);
@@ -400,6 +439,12 @@ FileProfile::FileProfile(std::string path) : path_(std::move(path)) {}
 std::optional<std::string> FileProfile::Lookup(std::string_view section,
                                                std::string_view key) const {
     if (held_) {
+        for (std::size_t i = 0; i < held_keys_.size(); ++i) {
+            if (profile_text::SameName(held_keys_[i].section, section) &&
+                profile_text::SameName(held_keys_[i].key, key)) {
+                return held_values_[i];
+            }
+        }
         if (!*held_) return std::nullopt;
         return profile_text::Find(**held_, section, key);
     }
@@ -408,17 +453,25 @@ std::optional<std::string> FileProfile::Lookup(std::string_view section,
     return profile_text::Find(*text, section, key);
 }
 
-void FileProfile::ReadTogether(const std::function<void()>& reads) {
+void FileProfile::ReadTogether(std::span<const ProfileKey> keys,
+                               const std::function<void()>& reads) {
     if (held_) {
         reads();
         return;
     }
     // Let go of the copy however `reads` ends: an "Overflow" in start-up throws through here.
     struct LetGo {
-        std::optional<std::optional<std::string>>& held;
-        ~LetGo() { held.reset(); }
-    } let_go{held_};
+        FileProfile& profile;
+        ~LetGo() {
+            profile.held_.reset();
+            profile.held_keys_.clear();
+            profile.held_values_.clear();
+        }
+    } let_go{*this};
     held_.emplace(file_system::ReadRegularFile(path_));
+    held_keys_.assign(keys.begin(), keys.end());
+    held_values_ = *held_ ? profile_text::FindAll(**held_, keys)
+                          : std::vector<std::optional<std::string>>(keys.size());
     reads();
 }
 
@@ -441,7 +494,10 @@ void FileProfile::WriteStrings(std::string_view section, std::initializer_list<E
 }
 
 std::error_code FileProfile::Write(std::string_view section, std::initializer_list<Entry> entries) {
-    held_.reset();  // a write inside ReadTogether is read back from the file
+    // A write inside ReadTogether: the reads after it go to the file.
+    held_.reset();
+    held_keys_.clear();
+    held_values_.clear();
     fs::path target;
     if (const std::error_code error = WriteTarget(path_, target)) return error;
     const std::string target_name = target.filename().string();

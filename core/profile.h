@@ -19,11 +19,19 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace vorlane {
+
+// A key of a section, as the lookups name it.
+struct ProfileKey {
+    std::string_view section;
+    std::string_view key;
+};
 
 class Profile {
   public:
@@ -54,10 +62,14 @@ class Profile {
     // is not reported: the values are not kept.
     virtual void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) = 0;
 
-    // Runs `reads`, whose lookups may all be answered from one reading of the file, so that
-    // start-up reads a file of any size once; lookups made afterwards go to the file again.
-    // By default each lookup reads as it always does.
-    virtual void ReadTogether(const std::function<void()>& reads) { reads(); }
+    // Runs `reads`, whose lookups may all be answered from one reading of the file, those of
+    // `keys` from one pass over it, so that start-up reads a file of any size once; lookups
+    // made afterwards go to the file again. By default each lookup reads as it always does.
+    virtual void ReadTogether(std::span<const ProfileKey> keys,
+                              const std::function<void()>& reads) {
+        static_cast<void>(keys);
+        reads();
+    }
 
     // One key, as WriteStrings.
     void WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -75,6 +87,10 @@ namespace profile_text {
 // when the section or key is missing or the key has no '='.
 std::optional<std::string> Find(std::string_view text, std::string_view section,
                                 std::string_view key);
+
+// The value of each of `keys`, as Find gives it, from one pass over the text.
+std::vector<std::optional<std::string>> FindAll(std::string_view text,
+                                                std::span<const ProfileKey> keys);
 
 // `text` with `key` of `section` set to `value`: the key's line rewritten as key=value in its
 // own spelling, or a new line after the section's last line, or a new section at the end.
@@ -136,7 +152,8 @@ class FileProfile final : public Profile {
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) override;
     void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) override;
-    void ReadTogether(const std::function<void()>& reads) override;
+    void ReadTogether(std::span<const ProfileKey> keys,
+                      const std::function<void()>& reads) override;
     std::string Path() const override { return path_; }
 
     // WriteStrings, telling why the file was left as it was (core/file_error.h); nothing when
@@ -147,8 +164,11 @@ class FileProfile final : public Profile {
     std::optional<std::string> Lookup(std::string_view section, std::string_view key) const;
 
     std::string path_;
-    // Inside ReadTogether: the one reading of the file, which may be of no file.
+    // Inside ReadTogether: the one reading of the file, which may be of no file, and the
+    // values of the keys it was given.
     std::optional<std::optional<std::string>> held_;
+    std::vector<ProfileKey> held_keys_;
+    std::vector<std::optional<std::string>> held_values_;
 };
 
 }  // namespace vorlane

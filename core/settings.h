@@ -37,8 +37,8 @@ class Settings {
     std::int32_t ReadFormLeftTwips();
     std::int32_t ReadFormTopTwips();
 
-    // Runs `reads`, whose reads above may all come from one reading of the file.
-    void ReadTogether(const std::function<void()>& reads) { profile_.ReadTogether(reads); }
+    // Runs `reads`, whose reads above all come from one reading of the file, in one pass.
+    void ReadTogether(const std::function<void()>& reads);
 
     // Writes "FormLeft" and then "FormTop", in one replacement of the file.
     void WritePosition(float left_twips, float top_twips);

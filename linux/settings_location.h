@@ -63,7 +63,10 @@ class SettingsFile final : public Profile {
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) override;
     void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) override;
-    void ReadTogether(const std::function<void()>& reads) override { file_.ReadTogether(reads); }
+    void ReadTogether(std::span<const ProfileKey> keys,
+                      const std::function<void()>& reads) override {
+        file_.ReadTogether(keys, reads);
+    }
     std::string Path() const override { return file_.Path(); }
 
     // The report of the last write when the file was left as it was, naming the cause the
