@@ -18,13 +18,10 @@ constexpr char kProgram[] = "vorlane-rigctl";
 enum LongOnly { kHost = 256, kPort, kServer };
 
 constexpr option kOptions[] = {
-    {"server", required_argument, nullptr, kServer},
-    {"host", required_argument, nullptr, kHost},
-    {"port", required_argument, nullptr, kPort},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"server", required_argument, nullptr, kServer}, {"host", required_argument, nullptr, kHost},
+    {"port", required_argument, nullptr, kPort},     {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},          {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0},
 };
 
 std::string Quoted(std::string_view text) {
@@ -81,13 +78,15 @@ std::optional<Endpoint> ParseServer(std::string_view text, std::string& problem)
 }
 
 std::string Usage() {
-    return "usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet]\n"
+    return "usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT]\n"
+           "                      [--quiet | --verbose]\n"
            "Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)\n"
            "with the panel's commands.\n"
            "  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)\n"
            "  --host HOST         the host of the one server (default 127.0.0.1)\n"
            "  --port PORT         the port of the one server (default 4532)\n"
-           "  -q, --quiet         log nothing but a failure to start\n"
+           "  -q, --quiet         log only a failure to start, outages and a server's return\n"
+           "  -v, --verbose       log each line sent and each reply as well\n"
            "  -h, --help          print this help and exit\n"
            "  -V, --version       print the version and exit\n";
 }
@@ -103,7 +102,7 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
     bool help = false;
     bool version = false;
     int option = 0;
-    while ((option = getopt_long(argc, argv, ":qhV", kOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":qvhV", kOptions, nullptr)) != -1) {
         const std::string_view value = optarg != nullptr ? optarg : "";
         switch (option) {
             case kServer: {
@@ -130,7 +129,8 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
                 }
                 port = value;
                 break;
-            case 'q': options.quiet = true; break;
+            case 'q': options.verbosity = Verbosity::kQuiet; break;
+            case 'v': options.verbosity = Verbosity::kVerbose; break;
             case 'h': help = true; break;
             case 'V': version = true; break;
             default: problem = cli::OptionProblem(option, argv); return Parsed::kBad;

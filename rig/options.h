@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-rigctl's command line, the same on both platforms:
 //
-//   vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet]
+//   vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet | --verbose]
 //
 // --server names one server and may be given again for more; --host and --port name one server
 // the older way (127.0.0.1 and 4532 when neither they nor --server is given).
@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxServers = 32;
 
 struct Options {
     std::vector<Endpoint> servers;
-    bool quiet = false;
+    Verbosity verbosity = Verbosity::kNormal;  // the last of --quiet and --verbose given
 };
 
 // A port number 1 to 65535, in decimal digits only.

@@ -131,6 +131,16 @@ Reply ParseReply(std::string_view line) {
     return {code == 0 ? Reply::Kind::kOk : Reply::Kind::kFailed, code};
 }
 
+bool WantsVfo(std::string_view reply) { return reply == "1" || reply == "CHKVFO 1"; }
+
+std::string WithVfo(std::string_view line) {
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos) return std::string(line) + " currVFO";
+    std::string with(line.substr(0, space));
+    with.append(" currVFO").append(line.substr(space));
+    return with;
+}
+
 std::vector<LineReader::Line> LineReader::Feed(std::string_view bytes) {
     std::vector<Line> lines;
     for (const char c : bytes) {

@@ -77,6 +77,14 @@ struct Reply {
 };
 Reply ParseReply(std::string_view line);
 
+// VFO mode (rigctld --vfo): the server answers "\chk_vfo" with "1" (older servers: "CHKVFO 1"),
+// and then reads a VFO as the first argument of every command: "F currVFO 7100000". Anything
+// else, "0" or a refusal from a server that does not know the question, is the plain form.
+inline constexpr std::string_view kAskVfoMode = "\\chk_vfo";
+bool WantsVfo(std::string_view reply);
+// The line in VFO mode's form, for the VFO the rig is on now.
+std::string WithVfo(std::string_view line);
+
 // Cuts the server's bytes into lines. A line that grows past the bound without its newline is
 // handed out at once with its first max_length characters, marked cut, and the rest of the bytes
 // are dropped: no reply is that long, so the server is talking nonsense and the connection is

@@ -12,14 +12,26 @@
 //   makes a burst of clicks send only its last values. Nothing holds the rig back longer than
 //   kMaxHold. (Window messages broadcast under Wine arrive some milliseconds apart; the bus
 //   delivers a click's commands within microseconds.)
-// - The frequency and the mode always go out. A gain or spectrum setting whose lines are exactly
-//   those the server last accepted on this connection is not sent again. A new connection sends
-//   the latest value of every setting.
+// - The frequency and the mode always go out, and so does a gain clicked on its own (another
+//   client may have changed it). A band click's gain or a spectrum setting whose lines are
+//   exactly those the server last accepted on this connection is not sent again. A new
+//   connection sends the latest value of every setting.
+// - Each connection first asks the server whether it wants a VFO before each command's
+//   arguments (rigctld started with --vfo does), and then sends its lines in that form.
+// - Every address the server's name has is tried, in the order the lookup gives them, before
+//   the server is called absent. The lookup runs off the bridge's loop, so a slow name holds
+//   back no other server.
+// - After the frequency's answer the rig is left to its other clients for kOthersTurn, so that a
+//   logger or a panadapter polling it reads the new frequency before the click's mode, which
+//   takes a rig some 20 ms, holds it again.
 // - A line that another setting's newer value makes stale is not sent: between two lines of a
 //   setting, a newer value of it, or a setting that goes before it, goes first.
 // - While something waits, a lost connection is tried again after a pause growing from 0.1 s to
 //   2 s. When nothing waits, the bridge stays away until the next command: a server that serves
 //   one client at a time is not taken from another client for nothing.
+// - Each outage is told once, and the server's return once it answers. A server that closes a
+//   connection it has answered on, with nothing waiting, is not an outage: that is told as a
+//   close, and what comes after it is told afresh.
 #pragma once
 
 #include <array>
@@ -39,6 +51,7 @@ using Clock = std::chrono::steady_clock;
 inline constexpr auto kSettle = std::chrono::microseconds(500);
 inline constexpr auto kGainSettle = std::chrono::milliseconds(10);
 inline constexpr auto kMaxHold = std::chrono::milliseconds(50);
+inline constexpr auto kOthersTurn = std::chrono::milliseconds(1);
 // A real rig behind a serial line takes a while per command; a server silent for this long (a
 // half line, a hung program) is dropped and connected again.
 inline constexpr auto kReplyTimeout = std::chrono::seconds(5);
@@ -52,23 +65,45 @@ struct Endpoint {
     bool operator==(const Endpoint&) const = default;
 };
 
-// The bridge's log: one line on stdout per line sent, one on stderr per problem; nothing at all
-// when quiet.
+// How much the bridge logs. Quiet keeps only what stops the rig being driven: a failure to start,
+// and each outage with the server's return. Normal adds connections, refusals and commands with
+// no rig setting. Verbose adds each line sent and each reply.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+// The bridge's log: news on stdout, problems on stderr prefixed with the program's name, each
+// line shown from its level of verbosity on.
 class Log {
   public:
     virtual ~Log() = default;
-    bool quiet = false;
+    Verbosity verbosity = Verbosity::kNormal;
+
+    void Traffic(const std::string& line) const;  // a line sent or a reply: verbose, stdout
+    void Info(const std::string& line) const;     // what the bridge listens to: stdout
+    void Notice(const std::string& line) const;   // a connection, a refusal, a skipped command
+    void Outage(const std::string& line) const;   // a server lost or back: even when quiet
+
+    // Where the lines go; a test records them instead.
     virtual void Out(const std::string& line) const;
-    virtual void Problem(const std::string& line) const;  // prefixed with the program's name
+    virtual void Problem(const std::string& line) const;
+
+  private:
+    bool Shows(Verbosity from) const { return verbosity >= from; }
 };
 
 // A non-blocking connection of the platform's own.
 class Socket {
   public:
-    enum class Opening { kOpen, kPending, kFailed };
+    enum class Progress { kDone, kPending, kFailed };
     virtual ~Socket() = default;
-    // Starts connecting; on kPending the platform calls ServerLink::Opened or Failed later.
-    virtual Opening Open(const Endpoint& server, std::string& why) = 0;
+    // Starts looking the server's name up without holding the bridge's loop; on kPending the
+    // platform calls ServerLink::Resolved once the addresses are known.
+    virtual Progress Resolve(const Endpoint& server, std::string& why) = 0;
+    // The addresses the last lookup found, in the order to try them, and one as text.
+    virtual std::size_t Addresses() const = 0;
+    virtual std::string Address(std::size_t index) const = 0;
+    // Starts connecting to one of them; on kPending the platform calls ServerLink::Opened or
+    // Failed later.
+    virtual Progress Open(std::size_t address, std::string& why) = 0;
     // Sends all of `bytes` or fails, with the reason in `why`.
     virtual bool Send(std::string_view bytes, std::string& why) = 0;
     virtual void Close() = 0;
@@ -87,24 +122,29 @@ class ServerLink {
     Clock::time_point Run(Clock::time_point now);
 
     // What the platform's socket saw.
-    void Opened();                                               // a pending connection is made
-    void Failed(const std::string& why, Clock::time_point now);  // not made, or broken
-    void Closed(Clock::time_point now);                          // the server closed the connection
+    void Resolved(const std::string& why, Clock::time_point now);  // why: when none was found
+    void Opened();                                                 // a pending connection is made
+    void Failed(const std::string& why, Clock::time_point now);    // not made, or broken
+    void Closed(Clock::time_point now);  // the server closed the connection
     void Received(std::string_view bytes, Clock::time_point now);
 
+    bool Resolving() const { return state_ == State::kResolving; }
     bool Connecting() const { return state_ == State::kConnecting; }
     bool Connected() const { return state_ == State::kOpen; }
 
   private:
-    enum class State { kIdle, kRetrying, kConnecting, kOpen };
+    enum class State { kIdle, kRetrying, kResolving, kConnecting, kOpen };
 
     void Connect(Clock::time_point now);
+    void TryAddresses(Clock::time_point now);
+    void AddressFailed(const std::string& why);
+    void Send(const std::string& line, Clock::time_point now);
     void Lost(const std::string& why, Clock::time_point now);
     bool Settled(Clock::time_point now) const;
     void SendNext(Clock::time_point now);
     bool BatchDone() const;
     void FinishIfDone();
-    void Answered(const LineReader::Line& reply_line);
+    void Answered(const LineReader::Line& reply_line, Clock::time_point now);
 
     Endpoint server_;
     std::string name_;
@@ -116,13 +156,22 @@ class ServerLink {
     Clock::time_point retry_at_{};
     Clock::time_point deadline_{};  // of the connection attempt or of the line in flight
     std::optional<Clock::time_point> holding_since_;  // the first post not yet followed by a line
-    Clock::time_point hold_until_{};  // when the commands posted so far make a whole click
+    Clock::time_point hold_until_{};         // when the commands posted so far make a whole click
+    Clock::time_point others_turn_until_{};  // the rig left to its other clients after a frequency
 
-    bool reported_down_ = false;
+    std::size_t address_ = 0;  // the address being tried
+    std::string address_why_;  // why the addresses tried so far failed
+
+    bool told_outage_ = false;  // the outage going on has been told
+    bool told_close_ = false;   // the server's close has been told, so tell the next connection
     bool reported_unasked_ = false;
     bool answered_ = false;  // on this connection
     bool ever_answered_ = false;
     bool in_flight_ = false;
+    bool asking_vfo_ = false;       // the question of each new connection is in flight
+    std::optional<bool> vfo_mode_;  // the server wants a VFO before each command's arguments
+    std::int32_t last_code_ = 0;
+    bool gain_clicked_ = false;  // the waiting gain is a click of its own: sent even if unchanged
 
     PendingSettings pending_;
     std::optional<Batch> batch_;

@@ -2,13 +2,14 @@
 // vorlane-rigctl: listens for the panel's commands on the session bus, as a receiver does, and
 // drives rigs through rigctld-protocol servers over TCP (rigctld, or an SDR program's remote
 // control that speaks the same lines). rig/options.h has the command line, rig/server_link.h the
-// rules of each server's connection; this file holds the Linux part: the bus, the sockets and one
-// poll loop over them all.
+// rules of each server's connection; this file holds the Linux part: the bus, the sockets, a
+// thread for each name lookup, and one poll loop over them all.
 #include <dbus/dbus.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +18,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "linux/receiver_bus.h"
@@ -30,36 +34,80 @@ using vorlane::rigctl::Clock;
 using vorlane::rigctl::Endpoint;
 using vorlane::rigctl::ServerLink;
 
+// One name lookup on a thread of its own, which wakes the loop through `wake` once done. The
+// loop may drop a lookup before it ends (the server is tried afresh); the thread and the loop
+// share the lookup, and the last of them to let go frees it.
+struct Lookup {
+    Lookup() : wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Lookup() {
+        if (found != nullptr) freeaddrinfo(found);
+        if (wake >= 0) close(wake);
+    }
+    Lookup(const Lookup&) = delete;
+    Lookup& operator=(const Lookup&) = delete;
+
+    const int wake;
+    std::mutex mutex;
+    bool done = false;
+    int error = 0;
+    addrinfo* found = nullptr;
+};
+
 class PosixSocket final : public vorlane::rigctl::Socket {
   public:
     ~PosixSocket() override { Close(); }
 
-    Opening Open(const Endpoint& server, std::string& why) override {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (const int error = getaddrinfo(server.host.c_str(), server.port.c_str(), &hints, &found);
-            error != 0) {
-            why = gai_strerror(error);
-            return Opening::kFailed;
+    Progress Resolve(const Endpoint& server, std::string& why) override {
+        addresses_.clear();
+        lookup_ = std::make_shared<Lookup>();
+        if (lookup_->wake < 0) {
+            why = std::strerror(errno);
+            lookup_.reset();
+            return Progress::kFailed;
         }
-        fd_ = socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                     found->ai_protocol);
+        std::thread([lookup = lookup_, host = server.host, port = server.port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+            const std::lock_guard lock(lookup->mutex);
+            lookup->error = error;
+            lookup->found = error == 0 ? found : nullptr;
+            lookup->done = true;
+            const std::uint64_t one = 1;
+            if (write(lookup->wake, &one, sizeof one) < 0) return;  // only a full counter fails
+        }).detach();
+        return Progress::kPending;
+    }
+
+    std::size_t Addresses() const override { return addresses_.size(); }
+
+    std::string Address(std::size_t index) const override {
+        char host[NI_MAXHOST] = {};
+        const auto& [address, length] = addresses_[index];
+        getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, nullptr,
+                    0, NI_NUMERICHOST);
+        return host;
+    }
+
+    Progress Open(std::size_t index, std::string& why) override {
+        Close();
+        const auto& [address, length] = addresses_[index];
+        fd_ = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         int result = -1;
         if (fd_ >= 0) {
             // One short line at a time, each waiting for its answer: never hold one back.
             const int on = 1;
             setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            result = connect(fd_, found->ai_addr, found->ai_addrlen);
+            result = connect(fd_, reinterpret_cast<const sockaddr*>(&address), length);
         }
         const int error = errno;
-        freeaddrinfo(found);
-        if (result == 0) return Opening::kOpen;
-        if (fd_ >= 0 && error == EINPROGRESS) return Opening::kPending;
+        if (result == 0) return Progress::kDone;
+        if (fd_ >= 0 && error == EINPROGRESS) return Progress::kPending;
         why = std::strerror(error);
         Close();
-        return Opening::kFailed;
+        return Progress::kFailed;
     }
 
     bool Send(std::string_view bytes, std::string& why) override {
@@ -74,11 +122,17 @@ class PosixSocket final : public vorlane::rigctl::Socket {
         fd_ = -1;
     }
 
-    int Fd() const { return fd_; }
+    // What to wait for: the lookup's end, the connection made, or the server's bytes.
+    pollfd Poll(const ServerLink& link) const {
+        if (link.Resolving() && lookup_) return {lookup_->wake, POLLIN, 0};
+        return {fd_, static_cast<short>(link.Connecting() ? POLLOUT : POLLIN), 0};
+    }
 
-    // Tells the link what poll saw on the socket.
-    void Handle(ServerLink& link, short revents, Clock::time_point now) const {
-        if (fd_ < 0 || revents == 0) return;
+    // Tells the link what poll saw.
+    void Handle(ServerLink& link, short revents, Clock::time_point now) {
+        if (revents == 0) return;
+        if (link.Resolving() && lookup_) return TakeLookup(link, now);
+        if (fd_ < 0) return;
         if (link.Connecting()) {
             int error = 0;
             socklen_t length = sizeof error;
@@ -97,7 +151,25 @@ class PosixSocket final : public vorlane::rigctl::Socket {
     }
 
   private:
+    void TakeLookup(ServerLink& link, Clock::time_point now) {
+        std::string why;
+        {
+            const std::lock_guard lock(lookup_->mutex);
+            if (!lookup_->done) return;
+            for (const addrinfo* at = lookup_->found; at != nullptr; at = at->ai_next) {
+                sockaddr_storage address{};
+                std::memcpy(&address, at->ai_addr, at->ai_addrlen);
+                addresses_.emplace_back(address, at->ai_addrlen);
+            }
+            if (lookup_->error != 0) why = gai_strerror(lookup_->error);
+        }
+        lookup_.reset();
+        link.Resolved(why, now);
+    }
+
     int fd_ = -1;
+    std::shared_ptr<Lookup> lookup_;
+    std::vector<std::pair<sockaddr_storage, socklen_t>> addresses_;
 };
 
 struct Server {
@@ -118,7 +190,7 @@ int main(int argc, char* argv[]) {
     vorlane::rigctl::Options options;
     if (const auto status = vorlane::rigctl::ReadCommandLine(argc, argv, options)) return *status;
     vorlane::rigctl::Log log;
-    log.quiet = options.quiet;
+    log.verbosity = options.verbosity;
 
     std::string why;
     DBusConnection* bus = vorlane::ListenForCommands(why);
@@ -136,8 +208,8 @@ int main(int argc, char* argv[]) {
         servers.push_back(std::make_unique<Server>(endpoint, log, options.servers.size() > 1));
         names += (names.empty() ? "" : ", ") + endpoint.Name();
     }
-    log.Out("listening on the session bus: " + vorlane::CommandSignalName() +
-            (servers.size() > 1 ? ", rig servers " : ", rig server ") + names);
+    log.Info("listening on the session bus: " + vorlane::CommandSignalName() +
+             (servers.size() > 1 ? ", rig servers " : ", rig server ") + names);
 
     std::vector<pollfd> fds(servers.size() + 1);
     while (true) {
@@ -154,9 +226,7 @@ int main(int argc, char* argv[]) {
         fds[0] = {bus_fd, POLLIN, 0};
         for (std::size_t i = 0; i < servers.size(); ++i) {
             wake = std::min(wake, servers[i]->link.Run(now));
-            const bool connecting = servers[i]->link.Connecting();
-            fds[i + 1] = {servers[i]->socket.Fd(),
-                          static_cast<short>(connecting ? POLLOUT : POLLIN), 0};
+            fds[i + 1] = servers[i]->socket.Poll(servers[i]->link);
         }
         // To the microsecond: a click's lines wait only a fraction of a millisecond. Every wait
         // the links ask for is a few seconds at most.

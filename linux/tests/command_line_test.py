@@ -55,13 +55,15 @@ one a line: its name, its code and its value.
 """
 
 RIGCTL_HELP = """\
-usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet]
+usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT]
+                      [--quiet | --verbose]
 Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)
 with the panel's commands.
   --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)
   --host HOST         the host of the one server (default 127.0.0.1)
   --port PORT         the port of the one server (default 4532)
-  -q, --quiet         log nothing but a failure to start
+  -q, --quiet         log only a failure to start, outages and a server's return
+  -v, --verbose       log each line sent and each reply as well
   -h, --help          print this help and exit
   -V, --version       print the version and exit
 """

@@ -52,9 +52,18 @@ TEST(RigOptions, GoodCommandLinesNameTheirServers) {
         EXPECT_EQ(result.parsed, Parsed::kRun) << result.problem;
         EXPECT_EQ(Names(result.options), names) << result.problem;
     }
-    EXPECT_TRUE(Parse({"--quiet"}).options.quiet);
-    EXPECT_TRUE(Parse({"-q"}).options.quiet);
-    EXPECT_FALSE(Parse({}).options.quiet);
+    const std::vector<std::pair<std::vector<std::string>, Verbosity>> levels = {
+        {{}, Verbosity::kNormal},
+        {{"--quiet"}, Verbosity::kQuiet},
+        {{"-q"}, Verbosity::kQuiet},
+        {{"--verbose"}, Verbosity::kVerbose},
+        {{"-v"}, Verbosity::kVerbose},
+        {{"-v", "-q"}, Verbosity::kQuiet},  // the last one given
+        {{"--quiet", "--verbose"}, Verbosity::kVerbose},
+    };
+    for (const auto& [arguments, verbosity] : levels)
+        EXPECT_EQ(Parse(arguments).options.verbosity, verbosity)
+            << testing::PrintToString(arguments);
 }
 
 TEST(RigOptions, HelpAndVersionEndTheProgram) {
@@ -106,7 +115,8 @@ TEST(RigOptions, ABadCommandLineNamesTheOptionAndWhatIsWrong) {
         {{"--server", "a:1", "--server", "a:1"}, "the server 'a:1' is named twice"},
         {{"--server", "127.0.0.1:4532", "--port", "4532"},
          "the server '127.0.0.1:4532' is named twice"},
-        {{"--verbose"}, "unknown option '--verbose'"},
+        {{"--loud"}, "unknown option '--loud'"},
+        {{"--verbose=2"}, "option '--verbose' takes no value"},
         {{"-x"}, "unknown option '-x'"},
         {{"--quiet=yes"}, "option '--quiet' takes no value"},
         {{"4532"}, "unexpected argument '4532'"},

@@ -16,13 +16,23 @@ namespace {
 using Lines = std::vector<std::string>;
 using std::chrono::milliseconds;
 
+// Its name has `addresses`; the lookup ends at once unless `lookup` says otherwise.
 class RecordingSocket final : public Socket {
   public:
-    Opening Open(const Endpoint&, std::string& why) override {
+    Progress Resolve(const Endpoint&, std::string& why) override {
+        ++lookups;
+        why = "Name or service not known";
+        return lookup;
+    }
+    std::size_t Addresses() const override { return addresses.size(); }
+    std::string Address(std::size_t index) const override { return addresses[index]; }
+    Progress Open(std::size_t address, std::string& why) override {
         ++opens;
-        open = opening == Opening::kOpen;
+        tried.push_back(addresses[address]);
+        const Progress result = address < openings.size() ? openings[address] : opening;
+        open = result == Progress::kDone;
         why = "Connection refused";
-        return opening;
+        return result;
     }
     bool Send(std::string_view bytes, std::string&) override {
         sent.emplace_back(bytes.substr(0, bytes.size() - 1));
@@ -31,8 +41,13 @@ class RecordingSocket final : public Socket {
     }
     void Close() override { open = awaiting = false; }
 
-    Opening opening = Opening::kOpen;
+    Progress lookup = Progress::kDone;
+    std::vector<std::string> addresses = {"127.0.0.1"};
+    Progress opening = Progress::kDone;
+    std::vector<Progress> openings;  // per address, where it differs from `opening`
+    int lookups = 0;
     int opens = 0;
+    Lines tried;
     bool open = false;
     bool awaiting = false;  // a line sent and not answered
     Lines sent;
@@ -56,6 +71,15 @@ class Link : public ::testing::Test {
         link.Post(command::kMode, mode, now);
         link.Post(command::kFrequency, hz, now);
     }
+    // Connects, answers the question of each connection (no VFO mode), and forgets both.
+    void Connect() {
+        link.Run(now);
+        ASSERT_EQ(socket.sent, Lines{std::string(kAskVfoMode)});
+        Reply("0\n");
+        socket.sent.clear();
+        log.out.clear();
+        log.problems.clear();
+    }
     void Wait(milliseconds time) {
         now += time;
         link.Run(now);
@@ -64,17 +88,22 @@ class Link : public ::testing::Test {
         socket.awaiting = false;
         link.Received(reply, now);
     }
-    // The lines sent until nothing waits (the one in flight first), each answered with `reply`.
-    Lines Exchange(const char* reply = "RPRT 0\n") {
+    // The lines sent until nothing waits (the one in flight first), each answered with `reply`;
+    // a new connection's question is answered "0" and left out.
+    Lines Exchange(const char* reply = "RPRT 0\n", const char* vfo_mode = "0\n") {
         const std::size_t before = socket.sent.size() - (socket.awaiting ? 1 : 0);
         for (int i = 0; i < 100; ++i) {
             Wait(milliseconds(2));
             if (socket.awaiting)
-                Reply(reply);
+                Reply(socket.sent.back() == kAskVfoMode ? vfo_mode : reply);
             else if (link.Run(now) == Clock::time_point::max())
                 break;  // nothing more to come
         }
-        return Lines(socket.sent.begin() + static_cast<long>(before), socket.sent.end());
+        Lines lines;
+        for (auto line = socket.sent.begin() + static_cast<long>(before); line != socket.sent.end();
+             ++line)
+            if (*line != kAskVfoMode) lines.push_back(*line);
+        return lines;
     }
     std::size_t Count(const std::string& word) const {
         std::size_t count = 0;
@@ -86,6 +115,8 @@ class Link : public ::testing::Test {
     RecordingSocket socket;
     RecordingLog log;
     ServerLink link{{"127.0.0.1", "4532"}, socket, log, false};
+    // Every line shown, to be checked; the levels have their own test.
+    bool verbose = (log.verbosity = Verbosity::kVerbose, true);
 };
 
 const Lines k40mLsb = {"F 7200000",
@@ -97,7 +128,7 @@ const Lines k40mLsb = {"F 7200000",
                        "L SPECTRUM_EDGE_HIGH 7275000"};
 
 TEST_F(Link, AClickSendsItsFrequencyFirstOnceItIsWhole) {
-    link.Run(now);
+    Connect();
     ASSERT_TRUE(link.Connected());
     // A band click's commands some milliseconds apart, as window messages arrive under Wine.
     const std::vector<std::pair<std::int32_t, std::int32_t>> band_click = {
@@ -127,8 +158,23 @@ TEST_F(Link, AClickSendsItsFrequencyFirstOnceItIsWhole) {
     EXPECT_EQ(socket.sent.back(), "L PREAMP 0");
 }
 
-TEST_F(Link, ASetThatNeverEndsHoldsTheRigBackNoLongerThanTheBound) {
+TEST_F(Link, TheRigIsLeftToItsOtherClientsForAMomentAfterTheFrequency) {
+    Connect();
+    Click(7200000, 4, 1);
+    Wait(milliseconds(1));
+    ASSERT_EQ(socket.sent, Lines{"F 7200000"});
+    Reply("RPRT 0\n");
+    EXPECT_EQ(link.Run(now), now + kOthersTurn);
+    EXPECT_EQ(socket.sent.size(), 1u);
+    Wait(kOthersTurn);
+    EXPECT_EQ(socket.sent.back(), "M LSB 0");
+    Reply("RPRT 0\n");
     link.Run(now);
+    EXPECT_EQ(socket.sent.back(), "L PREAMP 0") << "the rest goes at once";
+}
+
+TEST_F(Link, ASetThatNeverEndsHoldsTheRigBackNoLongerThanTheBound) {
+    Connect();
     link.Post(command::kMode, 4, now);
     EXPECT_EQ(link.Run(now), now + kMaxHold);
     Wait(kMaxHold);
@@ -136,7 +182,7 @@ TEST_F(Link, ASetThatNeverEndsHoldsTheRigBackNoLongerThanTheBound) {
 }
 
 TEST_F(Link, OnlyTheFrequencyAndTheModeGoOutAgainWhenTheRestIsWhatTheServerHas) {
-    link.Run(now);
+    Connect();
     Click(7200000, 4, 1);
     EXPECT_EQ(Exchange(), k40mLsb);
     Click(7200000, 4, 1);
@@ -165,7 +211,7 @@ TEST_F(Link, OnlyTheFrequencyAndTheModeGoOutAgainWhenTheRestIsWhatTheServerHas) 
 }
 
 TEST_F(Link, AClickWhileASettingIsHalfSentGoesFirstAndTheStaleRestIsDropped) {
-    link.Run(now);
+    Connect();
     Click(7200000, 4, 1);
     for (int i = 0; i < 4; ++i) {
         Wait(milliseconds(2));
@@ -180,7 +226,7 @@ TEST_F(Link, AClickWhileASettingIsHalfSentGoesFirstAndTheStaleRestIsDropped) {
 }
 
 TEST_F(Link, ABurstSendsOnlyItsLastValuesAfterTheLineInFlight) {
-    link.Run(now);
+    Connect();
     Click(7000000, 3, 0);
     Wait(milliseconds(2));
     ASSERT_EQ(socket.sent, Lines{"F 7000000"});
@@ -196,7 +242,7 @@ TEST_F(Link, ABurstSendsOnlyItsLastValuesAfterTheLineInFlight) {
 }
 
 TEST_F(Link, AStreamOfCommandsHoldsTheRigBackNoLongerThanTheBound) {
-    link.Run(now);
+    Connect();
     const auto start = now;
     for (int i = 0; socket.sent.empty() && i < 1000; ++i) {
         link.Post(command::kFrequency, 7000000 + i, now);
@@ -208,7 +254,7 @@ TEST_F(Link, AStreamOfCommandsHoldsTheRigBackNoLongerThanTheBound) {
 }
 
 TEST_F(Link, AServerThatClosesAnIdleConnectionIsLeftAloneUntilTheNextCommand) {
-    link.Run(now);
+    Connect();
     Click(7200000, 4, 1);
     Exchange();
     link.Closed(now);  // another client took the server's one place
@@ -229,11 +275,11 @@ TEST_F(Link, AServerThatClosesAnIdleConnectionIsLeftAloneUntilTheNextCommand) {
 }
 
 TEST_F(Link, WhileSomethingWaitsALostServerIsTriedAgainAfterAGrowingPause) {
-    link.Run(now);
+    Connect();
     Click(7200000, 4, 1);
     Wait(milliseconds(2));
     link.Closed(now);  // with "F 7200000" unanswered
-    socket.opening = Socket::Opening::kFailed;
+    socket.opening = Socket::Progress::kFailed;
     std::vector<long> pauses;
     auto last = now;
     while (pauses.size() < 6) {
@@ -249,14 +295,14 @@ TEST_F(Link, WhileSomethingWaitsALostServerIsTriedAgainAfterAGrowingPause) {
     EXPECT_EQ(log.problems.size(), 1u) << "one outage, told once";
     EXPECT_EQ(log.problems.back(), "127.0.0.1:4532: server closed the connection; retrying");
 
-    socket.opening = Socket::Opening::kOpen;
+    socket.opening = Socket::Progress::kDone;
     Wait(std::chrono::seconds(2));
     EXPECT_EQ(Exchange(), k40mLsb);
     EXPECT_EQ(log.problems.back(), "connected to 127.0.0.1:4532");
 }
 
 TEST_F(Link, NoServerAtStartUpIsToldOnceAndTriedAgainWhenACommandArrives) {
-    socket.opening = Socket::Opening::kFailed;
+    socket.opening = Socket::Progress::kFailed;
     link.Run(now);
     EXPECT_EQ(log.problems, Lines{"127.0.0.1:4532: no server (Connection refused); "
                                   "connecting again at the next command"});
@@ -268,7 +314,7 @@ TEST_F(Link, NoServerAtStartUpIsToldOnceAndTriedAgainWhenACommandArrives) {
 }
 
 TEST_F(Link, AReplyLongerThanTheBoundDropsTheConnection) {
-    link.Run(now);
+    Connect();
     link.Post(command::kFrequency, 7200000, now);
     Wait(milliseconds(2));
     Reply("RPRT 0" + std::string(kMaxReplyLength, 'x'));
@@ -282,7 +328,7 @@ TEST_F(Link, AReplyLongerThanTheBoundDropsTheConnection) {
 }
 
 TEST_F(Link, ARefusalIsToldOnceForTheWholeRunAndTriedAgainOnANewConnection) {
-    link.Run(now);
+    Connect();
     for (int connection = 0; connection < 3; ++connection) {
         link.Post(command::kRfGain, 1, now);
         EXPECT_EQ(Exchange("RPRT 1\n"), (Lines{"L PREAMP 0", "L ATT 0"}));
@@ -297,9 +343,140 @@ TEST_F(Link, ARefusalIsToldOnceForTheWholeRunAndTriedAgainOnANewConnection) {
 TEST_F(Link, SeveralServersNameTheServerInEachLineSent) {
     ServerLink named({"::1", "4533"}, socket, log, true);
     named.Run(now);
+    named.Received("0\n", now);
     named.Post(command::kFrequency, 7200000, now);
     named.Run(now + milliseconds(2));
-    EXPECT_EQ(log.out, Lines{"sent F 7200000 to [::1]:4533"});
+    named.Received("RPRT 0\n", now);
+    EXPECT_EQ(log.out, (Lines{"sent \\chk_vfo to [::1]:4533", "got 0 from [::1]:4533",
+                              "sent F 7200000 to [::1]:4533", "got RPRT 0 from [::1]:4533"}));
+}
+
+TEST_F(Link, AfterAQuietCloseTheNextOutageIsToldOnceAndTheReturnToo) {
+    // What the next command finds: a server gone, or one that accepts and never answers.
+    const std::vector<std::pair<Socket::Progress, std::string>> cases = {
+        {Socket::Progress::kFailed, "127.0.0.1:4532: no server (Connection refused); retrying"},
+        {Socket::Progress::kDone, "127.0.0.1:4532: no answer within 5 s; retrying"},
+    };
+    for (const auto& [opening, outage] : cases) {
+        socket.sent.clear();
+        Click(7200000, 4, 1);
+        Exchange();
+        log.problems.clear();
+        link.Closed(now);
+        socket.opening = opening;
+        link.Post(command::kFrequency, 7100000, now);
+        for (int i = 0; i < 10; ++i) Wait(std::chrono::seconds(3));
+        EXPECT_EQ(log.problems, (Lines{"127.0.0.1:4532: server closed the connection; "
+                                       "connecting again at the next command",
+                                       outage}));
+        socket.opening = Socket::Progress::kDone;  // the server back, or answering again
+        for (int i = 0; i < 10 && !socket.awaiting; ++i) Wait(std::chrono::seconds(1));
+        Exchange();
+        EXPECT_EQ(log.problems.back(), "connected to 127.0.0.1:4532") << outage;
+    }
+}
+
+TEST_F(Link, AServerInVfoModeGetsTheVfoBeforeEachCommandsArguments) {
+    const std::vector<std::pair<const char*, Lines>> cases = {
+        {"1\n", {"F currVFO 7200000", "M currVFO LSB 0", "L currVFO PREAMP 0", "L currVFO ATT 0"}},
+        {"CHKVFO 1\n",
+         {"F currVFO 7200000", "M currVFO LSB 0", "L currVFO PREAMP 0", "L currVFO ATT 0"}},
+        {"0\n", {"F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 0"}},
+        {"RPRT -11\n", {"F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 0"}},  // does not know it
+    };
+    for (const auto& [answer, lines] : cases) {
+        Click(7200000, 4, 1);
+        link.Run(now);
+        ASSERT_EQ(socket.sent.back(), kAskVfoMode);
+        Reply(answer);
+        const Lines sent = Exchange();
+        EXPECT_EQ(Lines(sent.begin(), sent.begin() + 4), lines) << answer;
+        link.Closed(now);
+    }
+}
+
+TEST_F(Link, EveryAddressIsTriedInTurnBeforeTheServerIsCalledAbsent) {
+    socket.addresses = {"::1", "127.0.0.1"};
+    socket.openings = {Socket::Progress::kFailed, Socket::Progress::kPending};
+    link.Run(now);
+    EXPECT_EQ(socket.tried, (Lines{"::1", "127.0.0.1"}));
+    ASSERT_TRUE(link.Connecting());
+    link.Opened();
+    Click(7200000, 4, 1);
+    EXPECT_EQ(Exchange().front(), "F 7200000");
+    EXPECT_EQ(log.problems, Lines{"connected to 127.0.0.1:4532"});
+
+    // A pending connection that fails, or one that never comes, moves on to the next address.
+    link.Closed(now);
+    log.problems.clear();
+    socket.openings = {Socket::Progress::kPending, Socket::Progress::kFailed};
+    link.Post(command::kFrequency, 7100000, now);
+    link.Run(now);
+    Wait(kReplyTimeout);
+    EXPECT_EQ(log.problems,
+              Lines{"127.0.0.1:4532: no server (::1: no connection within 5 s; 127.0.0.1: "
+                    "Connection refused); retrying"});
+}
+
+TEST_F(Link, ALookupHoldsNothingAndItsFailureIsAnOutage) {
+    socket.lookup = Socket::Progress::kPending;
+    EXPECT_EQ(link.Run(now), Clock::time_point::max()) << "until the platform has the addresses";
+    EXPECT_TRUE(link.Resolving());
+    EXPECT_EQ(socket.opens, 0);
+    socket.addresses.clear();
+    link.Resolved("Name or service not known", now);
+    EXPECT_EQ(log.problems, Lines{"127.0.0.1:4532: no address (Name or service not known); "
+                                  "connecting again at the next command"});
+    link.Resolved("", now);  // a lookup dropped before it ended changes nothing
+    EXPECT_EQ(log.problems.size(), 1u);
+}
+
+TEST_F(Link, AGainClickedOnItsOwnIsSentEvenWhenTheServerHasIt) {
+    Connect();
+    Click(7200000, 4, 1);
+    Exchange();
+    // Another client set the attenuator; the operator clicks the gain the bridge sent last.
+    link.Post(command::kRfGain, 1, now);
+    EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 0"}));
+    link.Post(command::kRfGain, 1, now);
+    EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 0"}));
+    // The gain a band click carries is sent only when it differs.
+    Click(7200000, 4, 1);
+    EXPECT_EQ(Exchange(), (Lines{"F 7200000", "M LSB 0"}));
+}
+
+TEST_F(Link, EachLevelShowsItsLines) {
+    struct Case {
+        Verbosity verbosity;
+        std::size_t out;
+        std::size_t problems;
+    };
+    // A connection, a frequency, a skipped mode, a gain half refused, then an outage with a
+    // frequency in flight: nine lines sent or received; connected, skipped, refused, the outage.
+    for (const auto& [verbosity, out, problems] :
+         {Case{Verbosity::kQuiet, 0, 1}, Case{Verbosity::kNormal, 0, 4},
+          Case{Verbosity::kVerbose, 9, 4}}) {
+        RecordingLog levelled;
+        levelled.verbosity = verbosity;
+        RecordingSocket server;
+        ServerLink other({"127.0.0.1", "4532"}, server, levelled, false);
+        other.Run(now);
+        other.Received("0\n", now);
+        other.Post(command::kFrequency, 7200000, now);
+        other.Post(command::kMode, 99, now);
+        other.Run(now + milliseconds(1));
+        other.Received("RPRT 0\n", now);
+        other.Post(command::kRfGain, 2, now);
+        other.Run(now + milliseconds(20));
+        other.Received("RPRT 0\n", now);
+        other.Run(now + milliseconds(20));
+        other.Received("RPRT -11\n", now);
+        other.Post(command::kFrequency, 7100000, now);
+        other.Run(now + milliseconds(40));
+        other.Closed(now);
+        EXPECT_EQ(levelled.out.size(), out) << static_cast<int>(verbosity);
+        EXPECT_EQ(levelled.problems.size(), problems) << static_cast<int>(verbosity);
+    }
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // through rigctld-protocol servers over Winsock (Hamlib's rigctld.exe, or an SDR program's
 // remote control that speaks the same lines). rig/options.h has the command line,
 // rig/server_link.h the rules of each server's connection; this file holds the Windows part: a
-// hidden top-level window for the broadcasts (a message-only window gets none), the sockets, and
-// one loop that waits on the window's messages and on one Winsock event per server.
+// hidden top-level window for the broadcasts (a message-only window gets none), the sockets, a
+// thread for each name lookup, and one loop that waits on the window's messages and on one event
+// per server (its lookup's end, or its socket's news).
 #include "windows/win32.h"
 
 #include <timeapi.h>
@@ -12,8 +13,12 @@
 #include <ws2tcpip.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "rig/options.h"
@@ -39,6 +44,24 @@ std::string ErrorText(int error) {
     return message;
 }
 
+// One name lookup on a thread of its own, which sets `done` once over. The loop may drop a lookup
+// before it ends (the server is tried afresh); the thread and the loop share the lookup, and the
+// last of them to let go frees it.
+struct Lookup {
+    Lookup() : done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Lookup() {
+        if (found != nullptr) freeaddrinfo(found);
+        if (done != nullptr) CloseHandle(done);
+    }
+    Lookup(const Lookup&) = delete;
+    Lookup& operator=(const Lookup&) = delete;
+
+    const HANDLE done;
+    std::mutex mutex;
+    int error = 0;
+    addrinfo* found = nullptr;
+};
+
 // A non-blocking socket whose connect, read and close are signalled on one event.
 class WinsockSocket final : public vorlane::rigctl::Socket {
   public:
@@ -50,18 +73,43 @@ class WinsockSocket final : public vorlane::rigctl::Socket {
     WinsockSocket(const WinsockSocket&) = delete;
     WinsockSocket& operator=(const WinsockSocket&) = delete;
 
-    Opening Open(const Endpoint& server, std::string& why) override {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_protocol = IPPROTO_TCP;
-        addrinfo* found = nullptr;
-        if (const int error = getaddrinfo(server.host.c_str(), server.port.c_str(), &hints, &found);
-            error != 0) {
-            why = ErrorText(error);
-            return Opening::kFailed;
+    Progress Resolve(const Endpoint& server, std::string& why) override {
+        addresses_.clear();
+        lookup_ = std::make_shared<Lookup>();
+        if (lookup_->done == nullptr) {
+            why = ErrorText(static_cast<int>(GetLastError()));
+            lookup_.reset();
+            return Progress::kFailed;
         }
-        socket_ = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+        std::thread([lookup = lookup_, host = server.host, port = server.port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_protocol = IPPROTO_TCP;
+            addrinfo* found = nullptr;
+            const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+            const std::lock_guard lock(lookup->mutex);
+            lookup->error = error;
+            lookup->found = error == 0 ? found : nullptr;
+            SetEvent(lookup->done);
+        }).detach();
+        return Progress::kPending;
+    }
+
+    std::size_t Addresses() const override { return addresses_.size(); }
+
+    std::string Address(std::size_t index) const override {
+        char host[NI_MAXHOST] = {};
+        const auto& [address, length] = addresses_[index];
+        getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, nullptr,
+                    0, NI_NUMERICHOST);
+        return host;
+    }
+
+    Progress Open(std::size_t index, std::string& why) override {
+        Close();
+        const auto& [address, length] = addresses_[index];
+        socket_ = socket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
         int result = SOCKET_ERROR;
         if (socket_ != INVALID_SOCKET) {
             // One short line at a time, each waiting for its answer: never hold one back.
@@ -70,17 +118,15 @@ class WinsockSocket final : public vorlane::rigctl::Socket {
                        sizeof on);
             // Also makes the socket non-blocking.
             WSAEventSelect(socket_, event_, FD_CONNECT | FD_READ | FD_CLOSE);
-            result = connect(socket_, found->ai_addr, static_cast<int>(found->ai_addrlen));
+            result = connect(socket_, reinterpret_cast<const sockaddr*>(&address), length);
         }
         const int error = WSAGetLastError();
-        freeaddrinfo(found);
-        if (result == 0) return Opening::kOpen;
-        if (socket_ != INVALID_SOCKET && error == WSAEWOULDBLOCK) return Opening::kPending;
+        if (result == 0) return Progress::kDone;
+        if (socket_ != INVALID_SOCKET && error == WSAEWOULDBLOCK) return Progress::kPending;
         why = ErrorText(error);
         Close();
-        return Opening::kFailed;
+        return Progress::kFailed;
     }
-
     bool Send(std::string_view bytes, std::string& why) override {
         const int sent = send(socket_, bytes.data(), static_cast<int>(bytes.size()), 0);
         if (sent == static_cast<int>(bytes.size())) return true;
@@ -95,10 +141,15 @@ class WinsockSocket final : public vorlane::rigctl::Socket {
     }
 
     bool Active() const { return socket_ != INVALID_SOCKET; }
-    HANDLE Event() const { return event_; }
+    // What to wait for: the lookup's end, or the socket's news; nothing while neither goes on.
+    HANDLE Event(const ServerLink& link) const {
+        if (link.Resolving() && lookup_) return lookup_->done;
+        return Active() ? event_ : nullptr;
+    }
 
     // Tells the link what the event stands for.
     void Handle(ServerLink& link, Clock::time_point now) {
+        if (link.Resolving() && lookup_) return TakeLookup(link, now);
         if (!Active()) return;
         WSANETWORKEVENTS events{};
         if (WSAEnumNetworkEvents(socket_, event_, &events) != 0) return;
@@ -130,8 +181,26 @@ class WinsockSocket final : public vorlane::rigctl::Socket {
     }
 
   private:
+    void TakeLookup(ServerLink& link, Clock::time_point now) {
+        if (WaitForSingleObject(lookup_->done, 0) != WAIT_OBJECT_0) return;
+        std::string why;
+        {
+            const std::lock_guard lock(lookup_->mutex);
+            for (const addrinfo* at = lookup_->found; at != nullptr; at = at->ai_next) {
+                sockaddr_storage address{};
+                std::memcpy(&address, at->ai_addr, at->ai_addrlen);
+                addresses_.emplace_back(address, static_cast<int>(at->ai_addrlen));
+            }
+            if (lookup_->error != 0) why = ErrorText(lookup_->error);
+        }
+        lookup_.reset();
+        link.Resolved(why, now);
+    }
+
     SOCKET socket_ = INVALID_SOCKET;
     WSAEVENT event_;
+    std::shared_ptr<Lookup> lookup_;
+    std::vector<std::pair<sockaddr_storage, int>> addresses_;
 };
 
 struct Server {
@@ -161,7 +230,7 @@ int main(int argc, char* argv[]) {
     vorlane::rigctl::Options options;
     if (const auto status = vorlane::rigctl::ReadCommandLine(argc, argv, options)) return *status;
     vorlane::rigctl::Log log;
-    log.quiet = options.quiet;
+    log.verbosity = options.verbosity;
 
     // Waits of a millisecond, not of the default 15.6 ms tick: a click's lines wait less.
     timeBeginPeriod(1);
@@ -183,8 +252,8 @@ int main(int argc, char* argv[]) {
                      std::string(vorlane::kMessageName).c_str());
         return 1;
     }
-    log.Out("listening for the window message: " + std::string(vorlane::kMessageName) +
-            (servers.size() > 1 ? ", rig servers " : ", rig server ") + names);
+    log.Info("listening for the window message: " + std::string(vorlane::kMessageName) +
+             (servers.size() > 1 ? ", rig servers " : ", rig server ") + names);
 
     std::vector<HANDLE> events;
     while (true) {
@@ -198,7 +267,7 @@ int main(int argc, char* argv[]) {
         events.clear();
         for (auto& server : servers) {
             wake = std::min(wake, server->link.Run(now));
-            if (server->socket.Active()) events.push_back(server->socket.Event());
+            if (const HANDLE event = server->socket.Event(server->link)) events.push_back(event);
         }
         DWORD timeout_ms = INFINITE;
         if (wake != Clock::time_point::max()) {

@@ -130,13 +130,15 @@ TEST(CommandLine, TheMonitor) {
 
 TEST(CommandLine, TheBridge) {
     const std::string help =
-        "usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet]\n"
+        "usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT]\n"
+        "                      [--quiet | --verbose]\n"
         "Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)\n"
         "with the panel's commands.\n"
         "  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)\n"
         "  --host HOST         the host of the one server (default 127.0.0.1)\n"
         "  --port PORT         the port of the one server (default 4532)\n"
-        "  -q, --quiet         log nothing but a failure to start\n"
+        "  -q, --quiet         log only a failure to start, outages and a server's return\n"
+        "  -v, --verbose       log each line sent and each reply as well\n"
         "  -h, --help          print this help and exit\n"
         "  -V, --version       print the version and exit\n";
     const std::string r = "vorlane-rigctl";

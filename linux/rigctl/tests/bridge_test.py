@@ -165,7 +165,7 @@ class Bridge(BridgeCase):
 
     def test_clicks_tune_the_rig(self):
         self.rigctld()
-        bridge = self.bridge()
+        bridge = self.bridge("--verbose")
         sender = self.sender()
         for centre, mode, gain in [(7200000, 4, 1), (14225000, 3, 0), (21025000, 5, 3), (3750000, 4, 2)]:
             self.post(sender, click(centre, mode, gain))
@@ -177,7 +177,8 @@ class Bridge(BridgeCase):
         self.assertIn("sent L ATT 10", bridge.stdout)
         # Each click's frequency first, then its mode; its gain and window after.
         sent = [line for line in bridge.stdout if line.startswith("sent ")]
-        self.assertEqual(sent[:3], ["sent F 7200000", "sent M LSB 0", "sent L PREAMP 0"], sent)
+        self.assertEqual(sent[:4], ["sent \\chk_vfo", "sent F 7200000", "sent M LSB 0",
+                                    "sent L PREAMP 0"], sent)
 
         # A value the mapping does not know is reported and skipped; the rig keeps its mode.
         self.post(sender, [(MODE, 9), (GAIN, 7), (0x40, 1), (FREQUENCY, 7100000)])
@@ -239,11 +240,13 @@ class Bridge(BridgeCase):
         self.wait_for_rig(rig_after(18100004, 5, 3))
 
         self.assertTrue(bridge.alive())
-        # The server went while the bridge had nothing to send: it says so once and stays away
-        # until the next click, then tries again quietly until the server is back.
+        # The server went while the bridge had nothing to send: it says so and stays away until
+        # the next click, which finds no server: that outage is told once, and the return.
+        name = f"vorlane-rigctl: 127.0.0.1:{self.port}"
         self.assertEqual(outages(bridge), [
-            f"vorlane-rigctl: 127.0.0.1:{self.port}: server closed the connection; "
-            "connecting again at the next command"])
+            f"{name}: server closed the connection; connecting again at the next command",
+            f"{name}: no server (Connection refused); retrying"])
+        self.assertEqual(bridge.stderr[-1], f"vorlane-rigctl: connected to 127.0.0.1:{self.port}")
 
     def test_a_burst_of_clicks_ends_on_the_last_one(self):
         self.rigctld()
@@ -315,7 +318,7 @@ class Bridge(BridgeCase):
                 "L PREAMP 0", "L ATT 0", "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
                 "L SPECTRUM_EDGE_HIGH 7275000", "L PREAMP 0", "L SPECTRUM_MODE 2",
                 "L SPECTRUM_EDGE_LOW 7225000", "L SPECTRUM_EDGE_HIGH 7375000"])
-            self.assertEqual(first[0], "F 7200000")
+            self.assertEqual(first[:2], ["\\chk_vfo", "F 7200000"])
             refusals = [line for line in bridge.stderr if "not sent again" in line]
             self.assertEqual(len(refusals), 1, bridge.stderr)
             self.assertIn("L ATT 0", refusals[0])
@@ -335,17 +338,17 @@ class Bridge(BridgeCase):
         self.post(sender, click(10125000, 5, 3))
         self.wait_for_rig(rig_after(10125000, 5, 3))
         self.assertTrue(bridge.alive())
-        self.assertTrue(any("xxx...\" to \"F 7250000\"" in line for line in bridge.stderr),
+        self.assertTrue(any("xxx...\" to \"\\chk_vfo\"" in line for line in bridge.stderr),
                         bridge.stderr)
         self.assertTrue(any(r'\xff\x00 not a reply \x1b[2J' in line for line in bridge.stderr),
                         bridge.stderr)
         self.assertTrue(all(line.isprintable() and len(line) < 1000 for line in bridge.stderr))
         count = lambda word: len([line for line in bridge.stderr if word in line])
         self.assertEqual(count("unasked"), 1, bridge.stderr)  # once a connection, however much
-        # Told once an outage: after the refusing server, and after the chattering one. Neither
-        # the overlong reply, the half line, nor a server that hangs up before it answers counts
-        # as the server back.
-        self.assertEqual(len(outages(bridge)), 2, bridge.stderr)
+        # The refusing server's close, then one outage from the overlong reply on and one after
+        # the chattering server: neither the half line nor a server that hangs up before it
+        # answers counts as the server back.
+        self.assertEqual(len(outages(bridge)), 3, bridge.stderr)
         self.assertEqual(count("connected to"), 3, bridge.stderr)
 
 
@@ -356,7 +359,7 @@ class BridgeServers(BridgeCase):
         other = free_port()
         self.rigctld()
         second = self.rigctld(other)
-        bridge = self.bridge(servers=[f"127.0.0.1:{self.port}", f"127.0.0.1:{other}"])
+        bridge = self.bridge("-v", servers=[f"127.0.0.1:{self.port}", f"127.0.0.1:{other}"])
         sender = self.sender()
         self.post(sender, click(7200000, 4, 1))
         self.wait_for_rig(rig_after(7200000, 4, 1))
@@ -370,8 +373,9 @@ class BridgeServers(BridgeCase):
         self.wait_for_rig(rig_after(14090000, 3, 1))
         self.rigctld(other)
         self.wait_for_rig(rig_after(14090000, 3, 1), lambda: self.rig_state(other))
-        self.assertEqual(len(outages(bridge)), 1, bridge.stderr)
-        self.assertIn(f"127.0.0.1:{other}: ", outages(bridge)[0])
+        # Its close, then the outage the next click found.
+        self.assertEqual(len(outages(bridge)), 2, bridge.stderr)
+        self.assertTrue(all(f"127.0.0.1:{other}: " in line for line in outages(bridge)))
         self.assertTrue(bridge.alive())
 
     def test_a_server_that_drops_an_idle_bridge_is_left_alone_until_the_next_click(self):
@@ -380,7 +384,7 @@ class BridgeServers(BridgeCase):
         def serves_until_taken(connection, lines):
             for count, _line in enumerate(lines, 1):
                 connection.sendall(b"RPRT 0\n")
-                if count == 7:  # the click's lines
+                if count == 8:  # the connection's question and the click's lines
                     break
             taken.wait(TIMEOUT)  # another client takes the server's one place
             connection.shutdown(socket.SHUT_RDWR)
@@ -388,7 +392,7 @@ class BridgeServers(BridgeCase):
         def serves(connection, lines):
             for count, _line in enumerate(lines, 1):
                 connection.sendall(b"RPRT 0\n")
-                if count == 7:
+                if count == 8:
                     break
 
         fake = FakeServer(self.port, [serves_until_taken, serves])
@@ -397,7 +401,7 @@ class BridgeServers(BridgeCase):
             sender = self.sender()
             self.post(sender, click(7200000, 4, 1))
             deadline = time.monotonic() + TIMEOUT
-            while len(fake.received[0]) < 7 and time.monotonic() < deadline:
+            while len(fake.received[0]) < 8 and time.monotonic() < deadline:
                 time.sleep(0.05)
             taken.set()
             time.sleep(1.5)
@@ -409,7 +413,7 @@ class BridgeServers(BridgeCase):
             fake.close()
             fake.thread.join(TIMEOUT)
         # The new connection gets everything, the frequency first.
-        self.assertEqual(fake.received[1], ["F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 20",
+        self.assertEqual(fake.received[1], ["\\chk_vfo", "F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 20",
                                             "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
                                             "L SPECTRUM_EDGE_HIGH 7275000"])
         self.assertEqual(outages(bridge)[0],
@@ -454,6 +458,120 @@ class BridgeServers(BridgeCase):
         bridge.end()
         self.assertIn("vorlane-rigctl: the session bus went away; no more commands can arrive",
                       bridge.stderr)
+
+
+class OperatorMeets(BridgeCase):
+    """What an operator meets: rigctld's VFO mode, a name with two addresses, a gain another
+    client changed, and the journal at each level."""
+
+    def vfo_state(self):
+        """The rig's frequency, mode, preamplifier and attenuator, asked as rigctld --vfo wants."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=TIMEOUT) as rig:
+            replies = rig.makefile("r")
+            state = []
+            for query, answers in [("f", 1), ("m", 2), ("l PREAMP", 1), ("l ATT", 1)]:
+                command, *rest = query.split()
+                rig.sendall(" ".join([command, "currVFO", *rest]).encode() + b"\n")
+                state += [replies.readline().strip() for _ in range(answers)]
+        return state[0], state[1], state[3], state[4]
+
+    def test_rigctld_in_vfo_mode_is_driven(self):
+        server = Process([RIGCTLD, "-m", "1", "-o", "-T", "127.0.0.1", "-t", str(self.port)],
+                         self.started)
+        wait_for_listener(self.port, server.alive, lambda: "\n".join(server.stderr))
+        bridge = self.bridge("--verbose")
+        sender = self.sender()
+        for centre, mode, gain in [(7200000, 4, 3), (14225000, 3, 0)]:
+            self.post(sender, click(centre, mode, gain))
+            self.wait_for_rig(rig_after(centre, mode, gain), self.vfo_state)
+        self.assertIn("sent F currVFO 14225000", bridge.stdout)
+        self.assertIn("sent L currVFO PREAMP 10", bridge.stdout)
+        self.assertFalse([line for line in bridge.stderr if "answered" in line], bridge.stderr)
+
+    def test_a_name_whose_second_address_listens_is_reached(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-rigctl-hosts-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        hosts = folder / "hosts"
+        hosts.write_text("127.0.0.2 rigs.test\n127.0.0.1 rigs.test\n")
+        # The bridge sees the test's hosts file in a mount namespace of its own.
+        private = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/hosts && exec "$@"',
+                   str(hosts)]
+        lookup = subprocess.run([*private, "getent", "ahosts", "rigs.test"], capture_output=True,
+                                text=True, timeout=TIMEOUT)
+        if lookup.returncode != 0:
+            self.skipTest("no mount namespace here: " + lookup.stderr.strip())
+        addresses = [line.split()[0] for line in lookup.stdout.splitlines() if "STREAM" in line]
+        self.assertEqual(sorted(addresses), ["127.0.0.1", "127.0.0.2"])
+        second = addresses[1]
+        server = Process([RIGCTLD, "-m", "1", "-T", second, "-t", str(self.port)], self.started)
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection((second, self.port), timeout=1).close()
+                break
+            except OSError:
+                self.assertTrue(server.alive(), server.stderr)
+                time.sleep(0.05)
+        bridge = Process([*private, BRIDGE, "--server", f"rigs.test:{self.port}"], self.started)
+        self.assertTrue(bridge.next_line().startswith("listening"), bridge.stderr)
+        sender = self.sender()
+        self.post(sender, click(7200000, 4, 2))
+        self.wait_for_rig(rig_after(7200000, 4, 2),
+                          lambda: self.rig_state_at(second))
+        self.assertEqual(bridge.stderr, [f"vorlane-rigctl: connected to rigs.test:{self.port}"])
+
+    def rig_state_at(self, host):
+        args = [RIGCTL, "-m", "2", "-r", f"{host}:{self.port}", "f", "m", "l", "PREAMP", "l", "ATT"]
+        frequency, mode, _passband, preamp, att = subprocess.run(
+            args, capture_output=True, text=True, timeout=TIMEOUT).stdout.split()
+        return frequency, mode, preamp, att
+
+    def test_a_gain_another_client_changed_is_restored_by_its_click(self):
+        self.rigctld()
+        self.bridge()
+        sender = self.sender()
+        self.post(sender, click(7200000, 4, 1))
+        self.wait_for_rig(rig_after(7200000, 4, 1))
+        self.rig("L ATT 20")  # a logger, say
+        self.assertEqual(self.rig_state(), ("7200000", "LSB", "0", "20"))
+        self.post(sender, [(GAIN, 1)])  # the operator clicks the chosen +0 dB
+        self.wait_for_rig(rig_after(7200000, 4, 1))
+
+    def test_the_journal_at_each_level(self):
+        """50 clicks to a healthy server, then the server gone and one click more."""
+        journals = {}
+        for level in ["--quiet", None, "--verbose"]:
+            self.port = free_port()
+            server = self.rigctld()
+            bridge = Process([BRIDGE, "--port", str(self.port), *([level] if level else [])],
+                             self.started)
+            time.sleep(0.3)  # the bridge listens
+            sender = self.sender()
+            for step in range(50):
+                self.post(sender, click(7000000 + step * 1000, 3 + step % 3, step % 4))
+                time.sleep(0.02)
+            self.wait_for_rig(rig_after(7049000, 3 + 49 % 3, 49 % 4))
+            server.end()
+            self.post(sender, click(14225000, 3, 0))
+            deadline = time.monotonic() + TIMEOUT
+            while not outages(bridge) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            time.sleep(0.5)
+            bridge.end()
+            journals[level] = bridge
+        quiet, normal, verbose = journals.values()
+        self.assertEqual(quiet.stdout, [])
+        self.assertEqual([line.split(": ", 2)[2] for line in quiet.stderr],
+                         ["no server (Connection refused); retrying"])
+        self.assertEqual(len(normal.stdout), 1, normal.stdout)  # listening
+        self.assertEqual(len(normal.stderr), 3, normal.stderr)  # connected, closed, no server
+        self.assertTrue(normal.stderr[0].startswith("vorlane-rigctl: connected to "), normal.stderr)
+        self.assertEqual(len(verbose.stderr), 3, verbose.stderr)
+        sent = [line for line in verbose.stdout if line.startswith("sent ")]
+        got = [line for line in verbose.stdout if line.startswith("got ")]
+        self.assertGreaterEqual(len(sent), 8)
+        self.assertEqual(len(got), len(sent))
+        self.assertEqual(len(verbose.stdout), 1 + len(sent) + len(got))
 
 
 if __name__ == "__main__":

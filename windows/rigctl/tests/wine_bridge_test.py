@@ -85,7 +85,7 @@ class WineBridge(unittest.TestCase):
         first, second = free_port(), free_port()
         self.rigctld(first)
         second_server = self.rigctld(second)
-        bridge = self.wine(BRIDGE, "--server", f"127.0.0.1:{first}", "--server",
+        bridge = self.wine(BRIDGE, "--verbose", "--server", f"127.0.0.1:{first}", "--server",
                            f"127.0.0.1:{second}")
         bridge.wait_for("listening for the window message: SpectraVueExtMsg, rig servers "
                         f"127.0.0.1:{first}, 127.0.0.1:{second}")
@@ -96,8 +96,11 @@ class WineBridge(unittest.TestCase):
         start_up = ("14225000", "USB", "0", "0", "14150000", "14300000")
         self.wait_for_rig(first, start_up)
         self.wait_for_rig(second, start_up)
-        self.assertEqual(bridge.stdout()[1], f"sent F 14225000 to 127.0.0.1:{first}",
-                         "the frequency first")
+        to_first = [line for line in bridge.stdout() if line.startswith("sent ")
+                    and line.endswith(f" to 127.0.0.1:{first}")]
+        self.assertEqual(to_first[:2], [f"sent \\chk_vfo to 127.0.0.1:{first}",
+                                        f"sent F 14225000 to 127.0.0.1:{first}"],
+                         "the connection's question, then the frequency first")
 
         self.click(driver, "Meter40")
         forty = ("7200000", "LSB", "0", "0", "7125000", "7275000")
@@ -128,8 +131,9 @@ class WineBridge(unittest.TestCase):
         self.assertTrue(bridge.alive(), bridge.stderr())
         outages = [line for line in bridge.stderr() if line.endswith("; retrying")
                    or line.endswith("at the next command")]
-        self.assertEqual(len(outages), 1, bridge.stderr())
-        self.assertIn(f"127.0.0.1:{second}: ", outages[0])
+        # The second server's close, then the outage the next click found.
+        self.assertEqual(len(outages), 2, bridge.stderr())
+        self.assertTrue(all(f"127.0.0.1:{second}: " in line for line in outages), outages)
 
 
 if __name__ == "__main__":
