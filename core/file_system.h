@@ -7,24 +7,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vorlane::file_system {
 
 // The whole contents of `path` when it names a regular file (through links) that can be read;
 // nothing for a missing file, a directory, a FIFO, a socket, a device, or a file that cannot be
-// read. Never blocks: a FIFO is not waited on.
-std::optional<std::string> ReadRegularFile(const std::string& path);
+// read, and then the reason in `error` when asked for. Never blocks: a FIFO is not waited on.
+std::optional<std::string> ReadRegularFile(const std::string& path,
+                                           std::error_code* error = nullptr);
 
-// False when a write into the regular file `path` would be refused, or when it is marked
-// read-only (no write permission for anyone, or the read-only attribute), which even a user
-// allowed to write anything is meant to respect.
-bool IsWritable(const std::string& path);
+// Why a write into the regular file `path` would be refused (see core/file_error.h): the
+// system's refusal, or FileRefusal::ReadOnlyFile when it is marked read-only (no write
+// permission for anyone, or the read-only attribute). Nothing when it may be written.
+std::error_code CheckWritable(const std::string& path);
 
 // Creates `path`, which must not exist yet, holding `text`, with the permissions (and where it
-// may, the owner) of the regular file `like` when given, and flushes it to the disk. False when
-// any step fails; what was created is removed again.
-bool WriteNewFile(const std::string& path, std::string_view text,
-                  const std::optional<std::string>& like);
+// may, the owner) of the regular file `like` when given, and flushes it to the disk. The error
+// of the first step that fails, and then what was created is removed again; nothing on success.
+std::error_code WriteNewFile(const std::string& path, std::string_view text,
+                             const std::optional<std::string>& like);
 
 // Flushes the folder's own entries (a rename into it) to the disk, where the system needs that.
 void FlushFolder(const std::string& folder);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "core/file_error.h"
 #include "core/file_system.h"
 
 namespace vorlane::file_system {
@@ -32,23 +33,37 @@ class Descriptor {
     int fd_;
 };
 
-bool IsRegular(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+// Why a file of this mode is no regular file; nothing for a regular file.
+std::error_code NotRegular(mode_t mode) {
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (S_ISFIFO(mode)) return FileRefusal::NamedPipe;
+    if (S_ISSOCK(mode)) return FileRefusal::Socket;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileRefusal::Device;
+    return FileRefusal::NotRegularFile;
 }
 
 }  // namespace
 
-std::optional<std::string> ReadRegularFile(const std::string& path) {
+std::optional<std::string> ReadRegularFile(const std::string& path, std::error_code* error) {
+    std::error_code ignored;
+    std::error_code& why = error != nullptr ? *error : ignored;
+    why.clear();
     // The type is looked at before the open, so that a FIFO or a device is never opened at
     // all, and again on what was opened, in case the name was replaced in between. O_NONBLOCK
     // keeps even that open from waiting for a FIFO's writer.
-    if (!IsRegular(path)) return std::nullopt;
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::stat(path.c_str(), &info) != 0) {
+        why = LastSystemError();
         return std::nullopt;
     }
+    if ((why = NotRegular(info.st_mode))) return std::nullopt;
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
+        why = LastSystemError();
+        return std::nullopt;
+    }
+    if ((why = NotRegular(info.st_mode))) return std::nullopt;
     // One buffer of the file's size and a byte, where the read that finds the end goes: it
     // grows (and is copied) only if the file grows while it is read.
     std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
@@ -57,7 +72,10 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
         if (size == text.size()) text.resize(text.size() + 4096);
         const ssize_t got = ::read(file.Get(), text.data() + size, text.size() - size);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
+        if (got < 0) {
+            why = LastSystemError();
+            return std::nullopt;
+        }
         if (got == 0) break;
         size += static_cast<std::size_t>(got);
     }
@@ -65,37 +83,44 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
     return text;
 }
 
-bool IsWritable(const std::string& path) {
+std::error_code CheckWritable(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-    return ::access(path.c_str(), W_OK) == 0;
+    if (::stat(path.c_str(), &info) != 0) return LastSystemError();
+    if (const std::error_code why = NotRegular(info.st_mode)) return why;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return FileRefusal::ReadOnlyFile;
+    if (::access(path.c_str(), W_OK) != 0) return LastSystemError();
+    return {};
 }
 
-bool WriteNewFile(const std::string& path, std::string_view text,
-                  const std::optional<std::string>& like) {
+std::error_code WriteNewFile(const std::string& path, std::string_view text,
+                             const std::optional<std::string>& like) {
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-    if (file.Get() < 0) return false;
-    bool written = true;
+    if (file.Get() < 0) return LastSystemError();
+    std::error_code error;
     struct stat model {};
     if (like && ::stat(like->c_str(), &model) == 0) {
         // The owner first: a change of owner may clear the set-id bits of the mode.
         if (::fchown(file.Get(), model.st_uid, model.st_gid) != 0) {
             // Not ours to give away; the file stays ours, with the model's mode.
         }
-        written = ::fchmod(file.Get(), model.st_mode & 07777) == 0;
+        if (::fchmod(file.Get(), model.st_mode & 07777) != 0) error = LastSystemError();
     }
     std::size_t done = 0;
-    while (written && done < text.size()) {
+    while (!error && done < text.size()) {
         const ssize_t put = ::write(file.Get(), text.data() + done, text.size() - done);
         if (put < 0 && errno == EINTR) continue;
-        written = put > 0;
-        if (written) done += static_cast<std::size_t>(put);
+        if (put < 0) {
+            error = LastSystemError();
+        } else if (put == 0) {
+            error = std::make_error_code(std::errc::io_error);
+        } else {
+            done += static_cast<std::size_t>(put);
+        }
     }
-    written = written && ::fsync(file.Get()) == 0;
-    written = file.Close() && written;
-    if (!written) ::unlink(path.c_str());
-    return written;
+    if (!error && ::fsync(file.Get()) != 0) error = LastSystemError();
+    if (!file.Close() && !error) error = LastSystemError();
+    if (error) ::unlink(path.c_str());
+    return error;
 }
 
 void FlushFolder(const std::string& folder) {

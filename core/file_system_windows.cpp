@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "core/file_error.h"
 #include "core/file_system.h"
 
 namespace vorlane::file_system {
@@ -37,18 +38,36 @@ class Handle {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
 }  // namespace
 
-std::optional<std::string> ReadRegularFile(const std::string& path) {
+std::optional<std::string> ReadRegularFile(const std::string& path, std::error_code* error) {
+    std::error_code ignored;
+    std::error_code& why = error != nullptr ? *error : ignored;
+    why.clear();
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        why = LastError();
+        return std::nullopt;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        why = std::make_error_code(std::errc::is_a_directory);
         return std::nullopt;
     }
     Handle file(CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
-    if (!file.Valid() || GetFileType(file.Get()) != FILE_TYPE_DISK ||
-        !GetFileSizeEx(file.Get(), &size)) {
+    if (!file.Valid()) {
+        why = LastError();
+        return std::nullopt;
+    }
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        why = FileRefusal::NotRegularFile;
+        return std::nullopt;
+    }
+    if (!GetFileSizeEx(file.Get(), &size)) {
+        why = LastError();
         return std::nullopt;
     }
     std::string text(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
@@ -57,7 +76,10 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
         if (done == text.size()) text.resize(text.size() + 4096);
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
-        if (!ReadFile(file.Get(), text.data() + done, want, &got, nullptr)) return std::nullopt;
+        if (!ReadFile(file.Get(), text.data() + done, want, &got, nullptr)) {
+            why = LastError();
+            return std::nullopt;
+        }
         if (got == 0) break;
         done += got;
     }
@@ -65,29 +87,37 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
     return text;
 }
 
-bool IsWritable(const std::string& path) {
+std::error_code CheckWritable(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return FileRefusal::ReadOnlyFile;
+    return {};
 }
 
-bool WriteNewFile(const std::string& path, std::string_view text,
-                  const std::optional<std::string>&) {
+std::error_code WriteNewFile(const std::string& path, std::string_view text,
+                             const std::optional<std::string>&) {
     Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-    if (!file.Valid()) return false;
-    bool written = true;
+    if (!file.Valid()) return LastError();
+    std::error_code error;
     std::size_t done = 0;
-    while (written && done < text.size()) {
+    while (!error && done < text.size()) {
         DWORD put = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
-        written = WriteFile(file.Get(), text.data() + done, want, &put, nullptr) && put > 0;
+        if (!WriteFile(file.Get(), text.data() + done, want, &put, nullptr)) {
+            error = LastError();
+        } else if (put == 0) {
+            error = std::make_error_code(std::errc::io_error);
+        }
         done += put;
     }
-    written = written && FlushFileBuffers(file.Get());
-    written = file.Close() && written;
-    if (!written) DeleteFileA(path.c_str());
-    return written;
+    if (!error && !FlushFileBuffers(file.Get())) error = LastError();
+    if (!file.Close() && !error) error = LastError();
+    if (error) DeleteFileA(path.c_str());
+    return error;
 }
 
 void FlushFolder(const std::string&) {}  // MOVEFILE_WRITE_THROUGH does it for a move

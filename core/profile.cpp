@@ -8,6 +8,7 @@
 #include <random>
 #include <system_error>
 
+#include "core/file_error.h"
 #include "core/file_system.h"
 
 namespace vorlane {
@@ -207,6 +208,45 @@ std::optional<std::string> Find(std::string_view text, std::string_view section,
     return std::string(Unquote(place.key->value));
 }
 
+std::vector<std::optional<std::string>> FindAll(std::string_view text,
+                                                std::span<const ProfileKey> keys) {
+    // Each key's search as Find's: it begins at the first section of the key's section name
+    // and ends at its key's first line or at the next section.
+    enum class Search { BeforeSection, InSection, Done };
+    std::vector<Search> searches(keys.size(), Search::BeforeSection);
+    std::vector<std::optional<std::string>> values(keys.size());
+    std::size_t open = keys.size();
+    Lines lines(text);
+    Line line{};
+    while (open > 0 && lines.Next(line)) {
+        if (line.kind == Line::Kind::Section) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (searches[i] == Search::InSection) {
+                    searches[i] = Search::Done;
+                    --open;
+                } else if (searches[i] == Search::BeforeSection &&
+                           SameName(line.name, keys[i].section)) {
+                    searches[i] = Search::InSection;
+                }
+            }
+            continue;
+        }
+        bool read = false;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (searches[i] != Search::InSection || !lines.MayBe(line, keys[i].key)) continue;
+            if (!read) {
+                lines.ReadKey(line);
+                read = true;
+            }
+            if (!SameName(line.name, keys[i].key)) continue;
+            searches[i] = Search::Done;
+            --open;
+            if (line.has_value) values[i] = std::string(Unquote(line.value));
+        }
+    }
+    return values;
+}
+
 bool SetIn(std::string& text, std::string_view section, std::string_view key,
            std::string_view value) {
     const Place place = Locate(text, section, key, false);
@@ -361,23 +401,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Why what stands at `path` is no file a write may replace; nothing for a regular file.
+std::error_code NotRegular(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::regular: return {};
+        case fs::file_type::directory: return std::make_error_code(std::errc::is_a_directory);
+        case fs::file_type::fifo: return FileRefusal::NamedPipe;
+        case fs::file_type::socket: return FileRefusal::Socket;
+        case fs::file_type::block:
+        case fs::file_type::character: return FileRefusal::Device;
+        default: return FileRefusal::NotRegularFile;
+    }
+}
+
 // The regular file that a write at `path` replaces: `path` itself, or the file that its links
-// name, which may not exist yet. Nothing when something other than a regular file is there.
-std::optional<fs::path> WriteTarget(const std::string& path) {
+// name, which may not exist yet. An error when something other than a regular file is there.
+std::error_code WriteTarget(const std::string& path, fs::path& at) {
     constexpr int kMostLinks = 40;  // as many as the system follows
-    fs::path at(path);
+    at = path;
     for (int hops = 0; hops < kMostLinks; ++hops) {
         std::error_code error;
         const fs::file_status status = fs::symlink_status(at, error);
-        if (status.type() == fs::file_type::not_found) return at;
-        if (error) return std::nullopt;
-        if (fs::is_regular_file(status)) return at;
-        if (!fs::is_symlink(status)) return std::nullopt;
+        if (status.type() == fs::file_type::not_found) return {};
+        if (error) return error;
+        if (!fs::is_symlink(status)) return NotRegular(status.type());
         const fs::path named = fs::read_symlink(at, error);
-        if (error) return std::nullopt;
+        if (error) return error;
         at = named.is_absolute() ? named : at.parent_path() / named;
     }
-    return std::nullopt;
+    return std::make_error_code(std::errc::too_many_symbolic_link_levels);
 }
 
 }  // namespace
@@ -386,9 +438,41 @@ FileProfile::FileProfile(std::string path) : path_(std::move(path)) {}
 
 std::optional<std::string> FileProfile::Lookup(std::string_view section,
                                                std::string_view key) const {
+    if (held_) {
+        for (std::size_t i = 0; i < held_keys_.size(); ++i) {
+            if (profile_text::SameName(held_keys_[i].section, section) &&
+                profile_text::SameName(held_keys_[i].key, key)) {
+                return held_values_[i];
+            }
+        }
+        if (!*held_) return std::nullopt;
+        return profile_text::Find(**held_, section, key);
+    }
     const std::optional<std::string> text = file_system::ReadRegularFile(path_);
     if (!text) return std::nullopt;
     return profile_text::Find(*text, section, key);
+}
+
+void FileProfile::ReadTogether(std::span<const ProfileKey> keys,
+                               const std::function<void()>& reads) {
+    if (held_) {
+        reads();
+        return;
+    }
+    // Let go of the copy however `reads` ends: an "Overflow" in start-up throws through here.
+    struct LetGo {
+        FileProfile& profile;
+        ~LetGo() {
+            profile.held_.reset();
+            profile.held_keys_.clear();
+            profile.held_values_.clear();
+        }
+    } let_go{*this};
+    held_.emplace(file_system::ReadRegularFile(path_));
+    held_keys_.assign(keys.begin(), keys.end());
+    held_values_ = *held_ ? profile_text::FindAll(**held_, keys)
+                          : std::vector<std::optional<std::string>>(keys.size());
+    reads();
 }
 
 std::string FileProfile::GetString(std::string_view section, std::string_view key,
@@ -406,47 +490,59 @@ std::int32_t FileProfile::GetInt(std::string_view section, std::string_view key,
 }
 
 void FileProfile::WriteStrings(std::string_view section, std::initializer_list<Entry> entries) {
-    const std::optional<fs::path> target = WriteTarget(path_);
-    if (!target) return;
-    const std::string target_name = target->filename().string();
+    Write(section, entries);
+}
+
+std::error_code FileProfile::Write(std::string_view section, std::initializer_list<Entry> entries) {
+    // A write inside ReadTogether: the reads after it go to the file.
+    held_.reset();
+    held_keys_.clear();
+    held_values_.clear();
+    fs::path target;
+    if (const std::error_code error = WriteTarget(path_, target)) return error;
+    const std::string target_name = target.filename().string();
     const std::string folder =
-        target->has_parent_path() ? target->parent_path().string() : std::string(".");
+        target.has_parent_path() ? target.parent_path().string() : std::string(".");
     replacement::RemoveStale(folder, target_name);
 
     std::error_code error;
-    const bool exists = fs::exists(fs::symlink_status(*target, error));
+    const bool exists = fs::exists(fs::symlink_status(target, error));
     std::string text;
     if (exists) {
         // The rename must not do what a write into the file could not: a read-only file stays.
-        if (!file_system::IsWritable(target->string())) return;
-        std::optional<std::string> old_text = file_system::ReadRegularFile(target->string());
-        if (!old_text) return;  // there but unreadable: keep it
+        if ((error = file_system::CheckWritable(target.string()))) return error;
+        std::optional<std::string> old_text = file_system::ReadRegularFile(target.string(), &error);
+        if (!old_text) return error;  // there but unreadable: keep it
         text = std::move(*old_text);
     }
     bool changed = false;
     for (const Entry& entry : entries) {
         changed = profile_text::SetIn(text, section, entry.key, entry.value) || changed;
     }
-    if (!changed) return;
+    if (!changed) return {};
 
     const std::optional<std::string> like =
-        exists ? std::optional<std::string>(target->string()) : std::nullopt;
+        exists ? std::optional<std::string>(target.string()) : std::nullopt;
     std::random_device random;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const fs::path temp =
-            fs::path(folder) / replacement::Name(target_name, file_system::CurrentProcessId(),
-                                                 static_cast<std::uint32_t>(random()));
-        if (file_system::WriteNewFile(temp.string(), text, like)) {
-            fs::rename(temp, *target, error);
-            if (error) {
-                fs::remove(temp, error);
-                return;
-            }
-            file_system::FlushFolder(folder);
-            return;
+    fs::path temp;
+    for (int attempt = 0;; ++attempt) {
+        temp = fs::path(folder) / replacement::Name(target_name, file_system::CurrentProcessId(),
+                                                    static_cast<std::uint32_t>(random()));
+        error = file_system::WriteNewFile(temp.string(), text, like);
+        if (!error) break;
+        std::error_code ignored;
+        if (attempt == 7 || !fs::exists(fs::symlink_status(temp, ignored))) {
+            return error;  // not a clash of names
         }
-        if (!fs::exists(fs::symlink_status(temp, error))) return;  // not a clash of names
     }
+    fs::rename(temp, target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return error;
+    }
+    file_system::FlushFolder(folder);
+    return {};
 }
 
 }  // namespace vorlane

@@ -16,12 +16,22 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace vorlane {
+
+// A key of a section, as the lookups name it.
+struct ProfileKey {
+    std::string_view section;
+    std::string_view key;
+};
 
 class Profile {
   public:
@@ -52,6 +62,15 @@ class Profile {
     // is not reported: the values are not kept.
     virtual void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) = 0;
 
+    // Runs `reads`, whose lookups may all be answered from one reading of the file, those of
+    // `keys` from one pass over it, so that start-up reads a file of any size once; lookups
+    // made afterwards go to the file again. By default each lookup reads as it always does.
+    virtual void ReadTogether(std::span<const ProfileKey> keys,
+                              const std::function<void()>& reads) {
+        static_cast<void>(keys);
+        reads();
+    }
+
     // One key, as WriteStrings.
     void WriteString(std::string_view section, std::string_view key, std::string_view value) {
         WriteStrings(section, {{key, value}});
@@ -68,6 +87,10 @@ namespace profile_text {
 // when the section or key is missing or the key has no '='.
 std::optional<std::string> Find(std::string_view text, std::string_view section,
                                 std::string_view key);
+
+// The value of each of `keys`, as Find gives it, from one pass over the text.
+std::vector<std::optional<std::string>> FindAll(std::string_view text,
+                                                std::span<const ProfileKey> keys);
 
 // `text` with `key` of `section` set to `value`: the key's line rewritten as key=value in its
 // own spelling, or a new line after the section's last line, or a new section at the end.
@@ -115,11 +138,11 @@ void RemoveStale(const std::string& folder, std::string_view file_name);
 
 }  // namespace replacement
 
-// A profile file read and written by the text engine. Nothing is cached: every call goes to the
-// file. Anything at the path that is not a regular file (a directory, a FIFO, a device, a link
-// to nothing) reads as no file. A write puts the new text into a new file beside it, flushed to
-// the disk, and renames that into place; a link stays a link, the new text replacing the file
-// it names, or creating it when it names nothing.
+// A profile file read and written by the text engine. Nothing is cached beyond ReadTogether:
+// every other call goes to the file. Anything at the path that is not a regular file (a directory,
+// a FIFO, a device, a link to nothing) reads as no file. A write puts the new text into a new file
+// beside it, flushed to the disk, and renames that into place; a link stays a link, the new text
+// replacing the file it names, or creating it when it names nothing.
 class FileProfile final : public Profile {
   public:
     explicit FileProfile(std::string path);
@@ -129,12 +152,23 @@ class FileProfile final : public Profile {
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) override;
     void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) override;
+    void ReadTogether(std::span<const ProfileKey> keys,
+                      const std::function<void()>& reads) override;
     std::string Path() const override { return path_; }
+
+    // WriteStrings, telling why the file was left as it was (core/file_error.h); nothing when
+    // the file holds the values afterwards.
+    std::error_code Write(std::string_view section, std::initializer_list<Entry> entries);
 
   private:
     std::optional<std::string> Lookup(std::string_view section, std::string_view key) const;
 
     std::string path_;
+    // Inside ReadTogether: the one reading of the file, which may be of no file, and the
+    // values of the keys it was given.
+    std::optional<std::optional<std::string>> held_;
+    std::vector<ProfileKey> held_keys_;
+    std::vector<std::optional<std::string>> held_values_;
 };
 
 }  // namespace vorlane

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -13,21 +14,36 @@ namespace vorlane {
 namespace {
 constexpr std::string_view kUser = "User";
 constexpr std::string_view kLastData = "LastData";
+constexpr ProfileKey kCallSign = {kUser, "CallSign"};
+constexpr ProfileKey kFreqSpan = {kUser, "FreqSpan"};
+constexpr ProfileKey kFreqScroll = {kUser, "FreqScroll"};
+constexpr ProfileKey kFormLeft = {kLastData, "FormLeft"};
+constexpr ProfileKey kFormTop = {kLastData, "FormTop"};
+constexpr std::array<ProfileKey, 5> kEveryKey = {kCallSign, kFreqSpan, kFreqScroll, kFormLeft,
+                                                 kFormTop};
 constexpr std::size_t kCallSignBufferSize = 10;  // nine characters and the terminating NUL
 constexpr std::int32_t kHertzPerKilohertz = 1000;
 }  // namespace
 
 std::string Settings::ReadCallSign() {
-    return profile_.GetString(kUser, "CallSign", "QZ9X", kCallSignBufferSize);
+    return profile_.GetString(kCallSign.section, kCallSign.key, "QZ9X", kCallSignBufferSize);
 }
 
-std::int32_t Settings::ReadSpanHz() { return ReadKilohertzAsHertz("FreqSpan", 150); }
+std::int32_t Settings::ReadSpanHz() { return ReadKilohertzAsHertz(kFreqSpan.key, 150); }
 
-std::int32_t Settings::ReadScrollHz() { return ReadKilohertzAsHertz("FreqScroll", 50); }
+std::int32_t Settings::ReadScrollHz() { return ReadKilohertzAsHertz(kFreqScroll.key, 50); }
 
-std::int32_t Settings::ReadFormLeftTwips() { return profile_.GetInt(kLastData, "FormLeft", 1065); }
+std::int32_t Settings::ReadFormLeftTwips() {
+    return profile_.GetInt(kFormLeft.section, kFormLeft.key, 1065);
+}
 
-std::int32_t Settings::ReadFormTopTwips() { return profile_.GetInt(kLastData, "FormTop", 2430); }
+std::int32_t Settings::ReadFormTopTwips() {
+    return profile_.GetInt(kFormTop.section, kFormTop.key, 2430);
+}
+
+void Settings::ReadTogether(const std::function<void()>& reads) {
+    profile_.ReadTogether(kEveryKey, reads);
+}
 
 std::int32_t Settings::ReadKilohertzAsHertz(std::string_view key, std::int32_t default_khz) {
     const std::int32_t khz = profile_.GetInt(kUser, key, default_khz);
@@ -42,7 +58,7 @@ std::int32_t Settings::ReadKilohertzAsHertz(std::string_view key, std::int32_t d
 void Settings::WritePosition(float left_twips, float top_twips) {
     const std::string left = FormatTwips(left_twips);
     const std::string top = FormatTwips(top_twips);
-    profile_.WriteStrings(kLastData, {{"FormLeft", left}, {"FormTop", top}});
+    profile_.WriteStrings(kLastData, {{kFormLeft.key, left}, {kFormTop.key, top}});
 }
 
 std::string FormatTwips(float twips) {

@@ -8,10 +8,12 @@
 //               FormTop     window's top, twips          default 2430     written at shutdown
 //
 // Each default applies by itself, for a missing key, section or file. Nothing is written to
-// [User]; the user edits it by hand. Nothing is cached: every read goes to the file.
+// [User]; the user edits it by hand. Nothing is cached beyond ReadTogether: start-up reads the
+// five from one reading of the file, and the write at shutdown reads the file anew.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,9 @@ class Settings {
 
     std::int32_t ReadFormLeftTwips();
     std::int32_t ReadFormTopTwips();
+
+    // Runs `reads`, whose reads above all come from one reading of the file, in one pass.
+    void ReadTogether(const std::function<void()>& reads);
 
     // Writes "FormLeft" and then "FormTop", in one replacement of the file.
     void WritePosition(float left_twips, float top_twips);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a settings file's text: every lookup and every integer read ends without a fault,
-// a value found is text of the file and of one line, the integer read agrees with a plain
-// reading of the same digits, and a cut to whole characters is a prefix that splits none.
+// a value found is text of the file and of one line, one pass for several keys finds what a
+// search for each finds, the integer read agrees with a plain reading of the same digits, and a
+// cut to whole characters is a prefix that splits none.
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
@@ -13,12 +14,14 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/profile.h"
 
 namespace {
 
 using vorlane::profile_text::Find;
+using vorlane::profile_text::FindAll;
 using vorlane::profile_text::FirstCharacters;
 using vorlane::profile_text::ParseInt;
 
@@ -96,6 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(ParseInt(*value) == PlainReading(*value), "the integer of a value found");
     }
     Require(ParseInt(text) == PlainReading(text), "the integer of any text");
+
+    // One pass for every key finds what a search for each finds.
+    std::vector<vorlane::ProfileKey> every_key;
+    for (const Key& k : kKeys) every_key.push_back({k.section, k.key});
+    const std::vector<std::optional<std::string>> together = FindAll(text, every_key);
+    for (std::size_t i = 0; i < every_key.size(); ++i) {
+        Require(together[i] == Find(text, every_key[i].section, every_key[i].key),
+                "one pass finds each key as its own search");
+    }
 
     for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{9}}) {
         const std::string_view cut = FirstCharacters(text, count);

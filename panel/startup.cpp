@@ -6,11 +6,14 @@
 namespace vorlane {
 
 void StartUp(Settings& settings, TuningState& state, Transport& transport, StartupWindow& window) {
-    window.ShowCallSign(settings.ReadCallSign());
-    state.SpanHz = settings.ReadSpanHz();
-    state.ScrollHz = settings.ReadScrollHz();
-    window.SetLeftTwips(static_cast<float>(settings.ReadFormLeftTwips()));
-    window.SetTopTwips(static_cast<float>(settings.ReadFormTopTwips()));
+    // The five settings from one reading of the file, however large it is.
+    settings.ReadTogether([&] {
+        window.ShowCallSign(settings.ReadCallSign());
+        state.SpanHz = settings.ReadSpanHz();
+        state.ScrollHz = settings.ReadScrollHz();
+        window.SetLeftTwips(static_cast<float>(settings.ReadFormLeftTwips()));
+        window.SetTopTwips(static_cast<float>(settings.ReadFormTopTwips()));
+    });
 
     // The 20 m band, centred on its SSB preset. The gain code is that of "+0 dB", the gain
     // chosen when the window opens, not the code the 20 m button sends.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -366,6 +367,46 @@ TEST_F(FileProfileTest, EveryReadGoesToTheFile) {
     EXPECT_EQ(profile.GetInt("s", "k", 0), 2);
     fs::remove(Path());
     EXPECT_EQ(profile.GetInt("s", "k", 0), 0);
+}
+
+TEST_F(FileProfileTest, ReadsTogetherComeFromOneReadingOfTheFile) {
+    // "k" is read in the pass over the file, "j" from the copy when asked for.
+    const ProfileKey k[] = {{"S", "K"}};
+    WriteFile("[s]\nk=1\nj=1\n");
+    profile.ReadTogether(k, [&] {
+        EXPECT_EQ(profile.GetInt("s", "k", 0), 1);
+        WriteFile("[s]\nk=2\nj=2\n");  // replaced between the reads
+        EXPECT_EQ(profile.GetInt("s", "j", 0), 1);
+        EXPECT_EQ(profile.GetString("s", "k", "", 10), "1");
+    });
+    EXPECT_EQ(profile.GetInt("s", "j", 0), 2) << "afterwards each read goes to the file again";
+
+    // No file, read once, stays no file inside, even when one comes.
+    fs::remove(Path());
+    profile.ReadTogether(k, [&] {
+        WriteFile("[s]\nk=3\nj=3\n");
+        EXPECT_EQ(profile.GetInt("s", "k", 0), 0);
+        EXPECT_EQ(profile.GetInt("s", "j", 0), 0);
+    });
+    // The copy is let go of however the reads end.
+    EXPECT_THROW(profile.ReadTogether(k, [] { throw std::runtime_error("Overflow"); }),
+                 std::runtime_error);
+    EXPECT_EQ(profile.GetInt("s", "k", 0), 3);
+}
+
+TEST(ProfileFindAll, FindsEachKeyAsFindDoes) {
+    std::vector<ProfileKey> keys;
+    for (const FindCase& c : kFindCases) keys.push_back({c.section, c.key});
+    keys.push_back({"nowhere", "k"});
+    for (const FindCase& c : kFindCases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::optional<std::string>> values = profile_text::FindAll(c.text, keys);
+        ASSERT_EQ(values.size(), keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(values[i], profile_text::Find(c.text, keys[i].section, keys[i].key))
+                << keys[i].section << "/" << keys[i].key;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/file_error.h"
 #include "core/settings.h"
 
 namespace vorlane {
@@ -30,23 +31,14 @@ std::string ConfigHome(const SettingsFacts& facts) {
 }
 
 // Makes the folders of `path` that are missing, each only for the user, as the configuration
-// folder's own rules ask.
-void MakeFolders(const fs::path& folder) {
+// folder's own rules ask; the error of the one that could not be made.
+std::error_code MakeFolders(const fs::path& folder) {
     fs::path partial;
     for (const fs::path& part : folder) {
         partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return LastSystemError();
     }
-}
-
-std::string WhyUnwritable(const std::string& path) {
-    const fs::path file(path);
-    if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
-        return "the file is read-only";
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    if (::access(folder.c_str(), F_OK) != 0) return "its folder cannot be made";
-    if (::access(folder.c_str(), W_OK) != 0) return "its folder is read-only";
-    return "the disk may be full";
+    return {};
 }
 
 }  // namespace
@@ -113,21 +105,17 @@ std::int32_t SettingsFile::GetInt(std::string_view section, std::string_view key
 }
 
 void SettingsFile::WriteStrings(std::string_view section, std::initializer_list<Entry> entries) {
-    if (make_folder_) MakeFolders(fs::path(file_.Path()).parent_path());
-    file_.WriteStrings(section, entries);
-    // Whatever stopped the write, the file read back says whether the values are kept. A line
-    // break is no value a key can hold, so a missing key never passes for the value.
-    for (const Entry& entry : entries) {
-        if (file_.GetString(section, entry.key, "\n", entry.value.size() + 2) != entry.value) {
-            unkept_ = true;
-        }
-    }
+    const std::error_code folder =
+        make_folder_ ? MakeFolders(fs::path(file_.Path()).parent_path()) : std::error_code();
+    unkept_ = file_.Write(section, entries);
+    // A folder that could not be made says more than the missing folder the write then met.
+    if (unkept_ && folder) unkept_ = folder;
 }
 
 std::optional<std::string> SettingsFile::UnkeptReport() const {
     if (!unkept_) return std::nullopt;
     return "vorlane: the window's position is not kept: cannot write " + file_.Path() + " (" +
-           WhyUnwritable(file_.Path()) + "); the file is left as it was";
+           DescribeFileError(unkept_) + "); the file is left as it was";
 }
 
 std::unique_ptr<SettingsFile> OpenSettingsFile(const SettingsPlace& place) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/profile.h"
 
@@ -50,8 +51,9 @@ SettingsFacts LookAround(std::optional<std::string> option, std::string_view ins
 std::string RunningProgramDirectory();
 
 // The settings file the panel opens: a FileProfile that makes the file's folder at the first
-// write where asked (the configuration folder), and notes a write that the file does not hold
-// afterwards (a read-only file or folder, a full disk), for one report when the panel closes.
+// write where asked (the configuration folder), and notes why a write left the file as it was
+// (a read-only file or folder, a full disk, a folder in its place...), for one report when the
+// panel closes.
 class SettingsFile final : public Profile {
   public:
     SettingsFile(std::string path, bool make_folder);
@@ -61,15 +63,20 @@ class SettingsFile final : public Profile {
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) override;
     void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) override;
+    void ReadTogether(std::span<const ProfileKey> keys,
+                      const std::function<void()>& reads) override {
+        file_.ReadTogether(keys, reads);
+    }
     std::string Path() const override { return file_.Path(); }
 
-    // The report of the writes that were not kept, or nothing when all were (or none was made).
+    // The report of the last write when the file was left as it was, naming the cause the
+    // system gave; nothing when it was kept (or none was made).
     std::optional<std::string> UnkeptReport() const;
 
   private:
     FileProfile file_;
     bool make_folder_;
-    bool unkept_ = false;
+    std::error_code unkept_;  // why the last write was not kept
 };
 
 // The file at `place`, its folder made at the first write when it is the configuration folder.

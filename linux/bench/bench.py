@@ -17,8 +17,9 @@ mouse does, and listens on the bus itself: from the release leaving the clicker 
 command arriving, one click at a time, on vorlane, on vorlane-bench-xlib (a bare Xlib window
 sending through libdbus) and on vorlane-bench-qt (one QPushButton sending from clicked), each Qt
 program's window beside the Xlib peer's and the two clicked in turn. Throughput: every click at
-once, the clicks a second at the listener, every command checked in order, against the bus
-floor: bursts of five sent straight from a process.
+once, the clicks a second from the first click leaving the clicker to the last command at the
+listener, every command checked in order, against the bus floor: bursts of five sent straight
+from a process, from the first burst's arrival to the last.
 Beside those, vorlane-bench-click clicks inside the panel's own process with QTest.
 """
 

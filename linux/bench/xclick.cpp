@@ -8,7 +8,8 @@
 //       (0 for the first title) and the microseconds from the release leaving this process to
 //       the fifth command at this listener
 //   vorlane-bench-xclick throughput TITLE CLICKS
-//       every click at once: prints the clicks a second at this listener
+//       every click at once: prints the clicks a second, from the first click leaving this
+//       process to the last click's fifth command at this listener
 //   vorlane-bench-xclick floor BURSTS
 //       no clicks: the bursts of five commands a second that another process sends
 //
@@ -246,24 +247,24 @@ int main(int argc, char* argv[]) {
             }
         }
     } else if (mode == "throughput") {
-        // Clicked from a thread of their own, so that the listener counts from the first burst's
-        // arrival, not from the end of the clicking.
+        // The clock starts at the first click, so that the time the program takes to start
+        // answering a flood counts too, and stops at the flood's last command here. Clicked
+        // from a thread of their own, so that the commands are taken as they come.
         clicker.Aim(0);
+        const long long first_click = Microseconds();
         std::thread clicking([&clicker, clicks] {
             for (std::size_t i = 0; i < clicks; ++i) {
                 clicker.Press();
                 clicker.Release();
             }
         });
-        listener.Take(5, 20000, last);
-        const long long first = last;
-        const std::vector<Command> got = listener.Take(5 * (clicks - 1), 20000, last);
-        for (std::size_t i = 0; i + 1 < clicks; ++i) {
+        const std::vector<Command> got = listener.Take(5 * clicks, 20000, last);
+        for (std::size_t i = 0; i < clicks; ++i) {
             if (!SameBurst(got, 5 * i)) Fail("a click came out of order");
         }
         clicking.join();
         std::printf("rate %.0f\n",
-                    static_cast<double>(clicks - 1) * 1e6 / static_cast<double>(last - first));
+                    static_cast<double>(clicks) * 1e6 / static_cast<double>(last - first_click));
     }
     return 0;
 }

@@ -6,9 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
 
 #include "core/settings.h"
 #include "tests/support/support.h"
@@ -157,19 +168,202 @@ TEST(SettingsFile, AFileNamedOutrightGetsNoFolderMade) {
     EXPECT_NE(settings->UnkeptReport()->find(file.string()), std::string::npos);
 }
 
-TEST(SettingsFile, APositionThatCannotBeWrittenIsReportedAndTheFileStays) {
-    TempDir dir;
-    // A folder that cannot be made, for root too: a plain file stands in its place.
-    dir.Write("cfg", "not a folder");
-    auto settings = OpenSettingsFile(
-        {(dir.Path() / "cfg" / "vorlane" / "Vorlane.ini").string(), SettingsReason::ConfigFolder});
-    Settings(*settings).WritePosition(1500, 900);
-    const std::optional<std::string> report = settings->UnkeptReport();
-    ASSERT_TRUE(report);
-    EXPECT_EQ(*report, "vorlane: the window's position is not kept: cannot write " +
-                           (dir.Path() / "cfg" / "vorlane" / "Vorlane.ini").string() +
-                           " (its folder cannot be made); the file is left as it was");
-    EXPECT_EQ(dir.Read("cfg"), "not a folder");
+// Each way a position is not kept, made for real on this machine, and the cause the report
+// names. Each runs in a child process of its own, which may take another user's id, or mount a
+// small file system in a mount namespace of its own that goes when the child ends.
+namespace fs = std::filesystem;
+
+constexpr const char* kKept = "[User]\nCallSign=KEPT\n";
+
+// A file system of 64 KiB at `folder`, seen by this process only; false where none can be made.
+bool MountSmallFileSystem(const fs::path& folder) {
+    fs::create_directory(folder);
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+}
+
+// Drops to an unprivileged user, where this process may write anything.
+bool BecomeNobody() {
+    constexpr uid_t kNobody = 65534;
+    return ::geteuid() != 0 || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
+}
+
+struct UnkeptCase {
+    const char* what;
+    const char* file;  // in the case's folder
+    SettingsReason reason;
+    // Makes the case in the folder; false where this machine cannot.
+    std::function<bool(const fs::path& dir)> make;
+    const char* cause;
+};
+
+bool WriteKept(const fs::path& file) {
+    std::ofstream(file) << kKept;
+    return true;
+}
+
+const UnkeptCase kUnkeptCases[] = {
+    {"a folder named Vorlane.ini", "Vorlane.ini", SettingsReason::Existing,
+     [](const fs::path& dir) { return fs::create_directory(dir / "Vorlane.ini"); },
+     "it is a folder, not a regular file"},
+    {"a FIFO", "Vorlane.ini", SettingsReason::Existing,
+     [](const fs::path& dir) { return ::mkfifo((dir / "Vorlane.ini").c_str(), 0644) == 0; },
+     "it is a FIFO (a named pipe), not a regular file"},
+    {"a socket", "Vorlane.ini", SettingsReason::Existing,
+     [](const fs::path& dir) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = (dir / "Vorlane.ini").string();
+         if (path.size() >= sizeof address.sun_path) return false;
+         path.copy(address.sun_path, path.size());
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+     },
+     "it is a socket, not a regular file"},
+    {"a link to /dev/zero", "Vorlane.ini", SettingsReason::Existing,
+     [](const fs::path& dir) {
+         fs::create_symlink("/dev/zero", dir / "Vorlane.ini");
+         return true;
+     },
+     "it is a device, not a regular file"},
+    {"links in a loop", "Vorlane.ini", SettingsReason::Existing,
+     [](const fs::path& dir) {
+         fs::create_symlink("other.ini", dir / "Vorlane.ini");
+         fs::create_symlink("Vorlane.ini", dir / "other.ini");
+         return true;
+     },
+     "its links go round in a loop, or too many deep"},
+    {"a link to nothing, into a missing folder", "Vorlane.ini", SettingsReason::Existing,
+     [](const fs::path& dir) {
+         fs::create_symlink("missing/Vorlane.ini", dir / "Vorlane.ini");
+         return true;
+     },
+     "the folder it goes in does not exist"},
+    {"a file named outright, in a missing folder", "missing/mine.ini", SettingsReason::Option,
+     [](const fs::path&) { return true; }, "the folder it goes in does not exist"},
+    {"a file where the configuration folder should be", "cfg/vorlane/Vorlane.ini",
+     SettingsReason::ConfigFolder,
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "cfg");
+         std::ofstream(dir / "cfg" / "vorlane") << "not a folder";
+         return true;
+     },
+     "a part of its path is not a folder"},
+    {"a read-only file, for root too", "Vorlane.ini", SettingsReason::Existing,
+     [](const fs::path& dir) {
+         WriteKept(dir / "Vorlane.ini");
+         fs::permissions(dir / "Vorlane.ini",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return true;
+     },
+     "the file is read-only"},
+    {"a folder the user may not write", "locked/Vorlane.ini", SettingsReason::Existing,
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "locked");
+         WriteKept(dir / "locked" / "Vorlane.ini");
+         fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                             fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+         return BecomeNobody();
+     },
+     "permission denied"},
+    {"a configuration folder the user may not make", "locked/vorlane/Vorlane.ini",
+     SettingsReason::ConfigFolder,
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "locked");
+         fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+         return BecomeNobody();
+     },
+     "permission denied"},
+    {"a read-only file system", "small/Vorlane.ini", SettingsReason::Existing,
+     [](const fs::path& dir) {
+         return MountSmallFileSystem(dir / "small") && WriteKept(dir / "small" / "Vorlane.ini") &&
+                ::mount(nullptr, (dir / "small").c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                        nullptr) == 0;
+     },
+     "the file system is read-only"},
+    {"a full disk", "small/Vorlane.ini", SettingsReason::Existing,
+     [](const fs::path& dir) {
+         if (!MountSmallFileSystem(dir / "small")) return false;
+         WriteKept(dir / "small" / "Vorlane.ini");
+         std::ofstream filler(dir / "small" / "filler");
+         const std::string block(4096, 'x');
+         for (int i = 0; i < 64 && filler; ++i) {
+             filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
+         }
+         return true;
+     },
+     "no space is left on the disk"},
+};
+
+// Every entry under `dir`, its kind and what it holds, links not followed.
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+    std::map<std::string, std::string> contents;
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(dir, error);
+         !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        std::string& held = contents[entry->path().string()];
+        if (entry->is_symlink()) {
+            held = "link to " + fs::read_symlink(entry->path()).string();
+        } else if (entry->is_regular_file()) {
+            std::ifstream in(entry->path(), std::ios::binary);
+            held.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else {
+            held = "kind " + std::to_string(static_cast<int>(entry->status().type()));
+        }
+    }
+    return contents;
+}
+
+// In a child process: makes the case, writes a position, and gives what the panel would say
+// and whether everything in the folder stayed as it was; "cannot be made here" where the case
+// cannot be made.
+std::string ReportInChild(const UnkeptCase& c, const fs::path& dir) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::string said = "cannot be made here";
+        if (c.make(dir)) {
+            const auto before = Contents(dir);
+            auto settings = OpenSettingsFile({(dir / c.file).string(), c.reason});
+            Settings(*settings).WritePosition(1500, 900);
+            said = settings->UnkeptReport().value_or("nothing said");
+            if (Contents(dir) != before) said += "; but the folder changed";
+        }
+        const ssize_t written = ::write(out[1], said.data(), said.size());
+        ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return said;
+}
+
+TEST(SettingsFile, APositionNotKeptIsReportedWithTheCauseTheSystemGave) {
+    for (const UnkeptCase& c : kUnkeptCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string said = ReportInChild(c, dir.Path());
+        if (said == "cannot be made here") {
+            std::cerr << "not made on this machine: " << c.what << "\n";
+            continue;
+        }
+        EXPECT_EQ(said, "vorlane: the window's position is not kept: cannot write " +
+                            (dir.Path() / c.file).string() + " (" + c.cause +
+                            "); the file is left as it was");
+    }
 }
 
 TEST(SettingsFile, APositionTheFileHoldsAlreadyIsKept) {

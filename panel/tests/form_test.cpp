@@ -2,6 +2,9 @@
 // The panel's life through its form: start-up, clicks, shutdown, and the run-time error.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "panel/startup.h"
 #include "tests/support/support.h"
 
 namespace vorlane::test {
@@ -38,6 +41,25 @@ TEST(StartUp, TakesEachSetting) {
     // The window reaches past both band edges, yet start-up leaves both arrows showing.
     EXPECT_TRUE(panel.toolkit.visible[Up]);
     EXPECT_TRUE(panel.toolkit.visible[Down]);
+}
+
+TEST(StartUp, ReadsTheFiveSettingsFromOneReadingOfTheFile) {
+    TempDir dir;
+    dir.Write(kSettingsFileName, "[User]\nCallSign=FIRST\nFreqSpan=500\n");
+    FileProfile profile(dir.File(kSettingsFileName).string());
+    Settings settings(profile);
+    // The file changes as soon as the call sign is shown, before the span is read.
+    struct Window final : StartupWindow {
+        std::function<void()> on_call_sign;
+        void ShowCallSign(std::string_view) override { on_call_sign(); }
+        void SetLeftTwips(float) override {}
+        void SetTopTwips(float) override {}
+    } window;
+    window.on_call_sign = [&] { dir.Write(kSettingsFileName, "[User]\nFreqSpan=900\n"); };
+    TuningState state;
+    RecordingTransport transport;
+    StartUp(settings, state, transport, window);
+    EXPECT_EQ(state.SpanHz, 500000);
 }
 
 TEST(StartUp, EmptyCallSignIsShownEmpty) {

@@ -28,20 +28,8 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 constexpr DWORD kWindowExStyle = 0;
 constexpr int kTwipsPerInch = 1440;
 
-struct KindStyle {
-    const char* window_class;
-    DWORD style;
-};
-
-constexpr KindStyle StyleOf(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::CommandButton: return {"BUTTON", BS_PUSHBUTTON | WS_TABSTOP};
-        case ControlKind::OptionButton: return {"BUTTON", BS_AUTORADIOBUTTON};
-        case ControlKind::Frame: return {"BUTTON", BS_GROUPBOX};
-        case ControlKind::Label: return {"STATIC", SS_LEFT | SS_NOPREFIX};
-    }
-    return {"STATIC", 0};
-}
+// Posted to the window once it is shown: the controls' accessible descriptions are set then.
+constexpr UINT kDescribeControls = WM_APP + 1;
 
 // The notification code of a WM_COMMAND that an accelerator sent.
 constexpr WORD kFromAccelerator = 1;
@@ -132,6 +120,7 @@ int PanelWindow::Run(int show_command) {
     ShowWindow(Handle(), show_command);
     UpdateWindow(Handle());
     SetFocus(Control(kInitialFocus));
+    PostMessageA(Handle(), kDescribeControls, 0, 0);  // after the window is shown
 
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -146,6 +135,7 @@ int PanelWindow::Run(int show_command) {
 
 LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
+        case kDescribeControls: DescribeControls(); return 0;
         case WM_CREATE: return OnCreate();
         case WM_COMMAND: return OnCommand(LOWORD(wparam), HIWORD(wparam), lparam);
         case WM_ACTIVATE: return OnActivate(LOWORD(wparam), HIWORD(wparam) != 0);
@@ -252,12 +242,6 @@ void PanelWindow::CreateTooltips() {
     if (tooltips_ == nullptr) return;  // the panel works without them
     // Long tips wrap, at about twice the window's width.
     SendMessageA(tooltips_, TTM_SETMAXTIPWIDTH, 0, Pixels(2 * kWindow.client_width_twips));
-    // The same text is each control's accessible description, for screen readers.
-    IAccPropServices* accessibility = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IAccPropServices, reinterpret_cast<void**>(&accessibility)))) {
-        accessibility = nullptr;
-    }
     for (const ControlHelp& help : kControlHelp) {
         std::string text = Tooltip(help);
         TTTOOLINFOA tool{};
@@ -267,14 +251,25 @@ void PanelWindow::CreateTooltips() {
         tool.uId = reinterpret_cast<UINT_PTR>(Control(help.id));
         tool.lpszText = text.data();  // the control keeps a copy
         SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-        if (accessibility) {
-            const std::wstring description(text.begin(), text.end());  // the texts are ASCII
-            accessibility->SetHwndPropStr(Control(help.id), static_cast<DWORD>(OBJID_CLIENT),
-                                          CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                          description.c_str());
-        }
     }
-    if (accessibility) accessibility->Release();
+}
+
+// The tooltip's text is each control's accessible description too, for screen readers. Done
+// once the window is on the screen, where a screen reader first asks for it: the service comes
+// through COM and a library of its own, which the window's first showing need not wait for.
+void PanelWindow::DescribeControls() {
+    IAccPropServices* accessibility = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&accessibility)))) {
+        return;
+    }
+    for (const ControlHelp& help : kControlHelp) {
+        const std::string text = Tooltip(help);
+        const std::wstring description(text.begin(), text.end());  // the texts are ASCII
+        accessibility->SetHwndPropStr(Control(help.id), static_cast<DWORD>(OBJID_CLIENT),
+                                      CHILDID_SELF, PROPID_ACC_DESCRIPTION, description.c_str());
+    }
+    accessibility->Release();
 }
 
 // A shortcut clicks its control with the window system's own click, so an option is chosen as

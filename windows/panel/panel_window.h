@@ -44,6 +44,7 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     void GiveTabStopToChoice(ControlId option);
     void CreateShortcuts();
     void CreateTooltips();
+    void DescribeControls();  // the accessible descriptions, once the window is shown
     void PressByShortcut(ControlId id);
     HWND Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
     int Pixels(int twips) const;

@@ -1,0 +1,140 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Start-up under Wine; run through windows/bench/run (./dev bench-wine).
+
+    start_bench.py SESSION_DIR BIN_DIR [--starts N]
+
+In the Wine session that windows/tools/wine/session started in SESSION_DIR (its Xvfb display and its
+wineserver, which stays up, so that each start is the program's own and not Wine's), vorlane.exe
+and vorlane-bench-minimal.exe (a plain Win32 window with the same 22 controls and nothing else)
+are started in turn, N times each, after one start each that is not counted. A start is timed
+from starting `wine PROGRAM` to the program's window being mapped on the display (its MapNotify,
+seen through the root window's substructure events); the window is then closed as a window
+manager's close button does. Every process started here is ended by its pid.
+"""
+
+import argparse
+import ctypes
+import os
+import pathlib
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "linux" / "tests"))
+from processes import close_window, end, open_display  # noqa: E402
+
+MAP_NOTIFY = 19
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+PROGRAMS = {"vorlane.exe": b"Vorlanes", "vorlane-bench-minimal.exe": b"Vorlane minimal window"}
+
+
+class MapWatch:
+    """The windows mapped on the display, by their titles."""
+
+    def __init__(self, display):
+        self.lib, self.dpy = open_display(display)
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.lib.XPending.argtypes = [ctypes.c_void_p]
+        self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        self.lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                        ctypes.POINTER(ctypes.c_char_p)]
+        self.lib.XSelectInput(self.dpy, self.lib.XDefaultRootWindow(self.dpy),
+                              SUBSTRUCTURE_NOTIFY_MASK)
+        self.lib.XSync(self.dpy, 0)
+        # An XEvent; a XMapEvent's window is its sixth long (type, serial, send_event, display,
+        # event, window).
+        self.event = (ctypes.c_long * 24)()
+
+    def title(self, window):
+        name = ctypes.c_char_p()
+        if not self.lib.XFetchName(self.dpy, window, ctypes.byref(name)) or not name.value:
+            return None
+        return name.value
+
+    def drain(self):
+        while self.lib.XPending(self.dpy):
+            self.lib.XNextEvent(self.dpy, self.event)
+
+    def wait_for(self, title, process, timeout=60):
+        """The monotonic time the window titled `title` was seen mapped, and the window."""
+        deadline = time.monotonic() + timeout
+        fd = self.lib.XConnectionNumber(self.dpy)
+        while time.monotonic() < deadline:
+            while self.lib.XPending(self.dpy):
+                self.lib.XNextEvent(self.dpy, self.event)
+                if ctypes.cast(self.event, ctypes.POINTER(ctypes.c_int))[0] != MAP_NOTIFY:
+                    continue
+                seen = time.monotonic()
+                window = self.event[5]
+                if self.title(window) == title:
+                    return seen, window
+            if process.poll() is not None:
+                raise RuntimeError(f"{process.args[1]} ended before showing its window")
+            select.select([fd], [], [], 0.05)
+        raise RuntimeError(f"no window titled {title.decode()} was mapped")
+
+
+def start_once(watch, program, env, display):
+    """Start to window shown, in seconds."""
+    watch.drain()
+    started = time.monotonic()
+    process = subprocess.Popen(["wine", str(program)], env=env, cwd=program.parent,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        shown, window = watch.wait_for(PROGRAMS[program.name], process)
+        time.sleep(0.3)  # let it settle, as a user would, before closing it
+        close_window(display, window)
+        process.wait(timeout=20)
+        return shown - started
+    finally:
+        end(process)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("session_dir", type=pathlib.Path)
+    parser.add_argument("bin_dir", type=pathlib.Path)
+    parser.add_argument("--starts", type=int, default=20)
+    args = parser.parse_args()
+    session = args.session_dir.resolve()
+    display = ":" + (session / "display").read_text().strip()
+    env = dict(os.environ, DISPLAY=display, WINEPREFIX=str(session / "prefix"), WINEARCH="win64",
+               WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+
+    # Copies in a folder of the benchmark's own, where the panel keeps its settings file.
+    work = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-bench-wine-"))
+    try:
+        programs = []
+        for name in PROGRAMS:
+            shutil.copy2(args.bin_dir.resolve() / name, work / name)
+            programs.append(work / name)
+        watch = MapWatch(display)
+        for program in programs:  # one start each to warm the caches, not counted
+            start_once(watch, program, env, display)
+        shown = {program.name: [] for program in programs}
+        for _ in range(args.starts):
+            for program in programs:
+                shown[program.name].append(start_once(watch, program, env, display))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    ours = statistics.median(shown["vorlane.exe"]) * 1000
+    theirs = statistics.median(shown["vorlane-bench-minimal.exe"]) * 1000
+    print("| measure | vorlane.exe | yardstick | ratio | goal |")
+    print("|---|---|---|---|---|")
+    print(f"| start to window shown under Wine, median of {args.starts} (minimal Win32 window "
+          f"with the same controls) | {ours:.0f} ms | {theirs:.0f} ms | {ours / theirs:.2f} | "
+          f"within 1.1x |")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
