@@ -106,12 +106,12 @@ PanelOptions ReadPanelOptions(int argc, char* argv[]) {
         }
     }
     if (!help && !version && optind < argc) return mistake(cli::UnexpectedArgument(argv[optind]));
-    options.settings = ChooseSettingsFile(LookAround(file, VORLANE_INSTALL_BINDIR));
+    options.settings = ChooseSettingsFile(GatherSettingsFacts(file, VORLANE_INSTALL_BINDIR));
 
     if (help) {
         std::printf("%s%s%s%s\nSettings file: %s\n  (%s)\n", kUsage, kHelp,
                     cli::HelpAndVersionLines(19).c_str(), kQtOptions, options.settings.path.c_str(),
-                    std::string(Explain(options.settings.reason)).c_str());
+                    std::string(DescribeReason(options.settings.reason)).c_str());
         options.exit_status = 0;
     } else if (version) {
         std::printf("%s\n", cli::VersionLine(kProgram).c_str());

@@ -55,7 +55,7 @@ SettingsPlace ChooseSettingsFile(const SettingsFacts& facts) {
     return {beside, SettingsReason::BesideProgram};
 }
 
-std::string_view Explain(SettingsReason reason) {
+std::string_view DescribeReason(SettingsReason reason) {
     switch (reason) {
         case SettingsReason::Option: return "given with --settings";
         case SettingsReason::Existing: return "the file beside the program";
@@ -67,8 +67,8 @@ std::string_view Explain(SettingsReason reason) {
     return {};
 }
 
-SettingsFacts LookAround(std::optional<std::string> option,
-                         std::string_view install_bin_directory) {
+SettingsFacts GatherSettingsFacts(std::optional<std::string> option,
+                                  std::string_view install_bin_directory) {
     SettingsFacts facts;
     if (option) facts.option = fs::absolute(*option).lexically_normal().string();
     facts.program_directory = RunningProgramDirectory();

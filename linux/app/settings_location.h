@@ -21,7 +21,7 @@
 
 namespace vorlane {
 
-// What the rule looks at, found by LookAround on the machine or written out by a test.
+// What the rule looks at, found by GatherSettingsFacts on the machine or written out by a test.
 struct SettingsFacts {
     std::optional<std::string> option;  // --settings FILE
     std::string program_directory;
@@ -42,10 +42,11 @@ struct SettingsPlace {
 SettingsPlace ChooseSettingsFile(const SettingsFacts& facts);
 
 // Why the place was chosen, as `vorlane --help` says it.
-std::string_view Explain(SettingsReason reason);
+std::string_view DescribeReason(SettingsReason reason);
 
 // The facts about the program running now, installed to `install_bin_directory`.
-SettingsFacts LookAround(std::optional<std::string> option, std::string_view install_bin_directory);
+SettingsFacts GatherSettingsFacts(std::optional<std::string> option,
+                                  std::string_view install_bin_directory);
 
 // The folder of the running program, from /proc/self/exe.
 std::string RunningProgramDirectory();

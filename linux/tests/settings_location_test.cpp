@@ -116,7 +116,7 @@ TEST(SettingsLocation, LookAroundFindsTheRunningProgramAndItsFolder) {
     const std::string here = RunningProgramDirectory();
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(here) / "linux_unit_tests"));
 
-    const SettingsFacts installed_here = LookAround(std::nullopt, here);
+    const SettingsFacts installed_here = GatherSettingsFacts(std::nullopt, here);
     EXPECT_TRUE(installed_here.installed);
     EXPECT_EQ(installed_here.program_directory, here);
     EXPECT_EQ(installed_here.config_home, "/somewhere/cfg");
@@ -124,21 +124,21 @@ TEST(SettingsLocation, LookAroundFindsTheRunningProgramAndItsFolder) {
     EXPECT_FALSE(installed_here.option);
 
     // The same folder by another spelling is still the install folder.
-    EXPECT_TRUE(
-        LookAround(std::nullopt, here + "/../" + std::filesystem::path(here).filename().string())
-            .installed);
-    EXPECT_FALSE(LookAround(std::nullopt, "/nonexistent/bin").installed);
-    EXPECT_FALSE(LookAround(std::nullopt, "").installed);
+    EXPECT_TRUE(GatherSettingsFacts(std::nullopt,
+                                    here + "/../" + std::filesystem::path(here).filename().string())
+                    .installed);
+    EXPECT_FALSE(GatherSettingsFacts(std::nullopt, "/nonexistent/bin").installed);
+    EXPECT_FALSE(GatherSettingsFacts(std::nullopt, "").installed);
 }
 
 TEST(SettingsLocation, ARelativeSettingsOptionIsTakenFromTheCurrentFolder) {
-    const SettingsFacts facts = LookAround(std::string("sub/../mine.ini"), "/usr/bin");
+    const SettingsFacts facts = GatherSettingsFacts(std::string("sub/../mine.ini"), "/usr/bin");
     EXPECT_EQ(facts.option, (std::filesystem::current_path() / "mine.ini").string());
 }
 
 TEST(SettingsLocation, WithoutHomeTheUsersFolderComesFromThePasswordDatabase) {
     const ScopedEnv home("HOME", nullptr);
-    EXPECT_FALSE(LookAround(std::nullopt, "/usr/bin").home.empty());
+    EXPECT_FALSE(GatherSettingsFacts(std::nullopt, "/usr/bin").home.empty());
 }
 
 TEST(SettingsFile, TheConfigurationFolderIsMadeAtTheFirstWriteOnly) {

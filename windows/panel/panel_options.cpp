@@ -72,14 +72,14 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
             return ReportMistake(cli::OptionProblem(found, argv));
     }
     if (help) {
-        const SettingsPlace settings = ChooseSettingsFile(LookAround(ProgramDirectory()));
+        const SettingsPlace settings = ChooseSettingsFile(GatherSettingsFacts(ProgramDirectory()));
         PrintOrShow(STD_OUTPUT_HANDLE,
                     "usage: vorlane [--help] [--version]\n"
                     "A control panel for an amateur-radio receiver program: each click becomes\n"
                     "window messages for the receiver running beside it.\n"
                     "\n" +
                         cli::HelpAndVersionLines(18) + "\nSettings file: " + settings.path +
-                        "\n  (" + std::string(Explain(settings.reason)) + ")\n");
+                        "\n  (" + std::string(DescribeReason(settings.reason)) + ")\n");
         return 0;
     }
     if (version) {

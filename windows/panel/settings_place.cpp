@@ -70,7 +70,7 @@ SettingsPlace ChooseSettingsFile(const SettingsFacts& facts) {
     return {beside, SettingsReason::BesideProgram};
 }
 
-std::string_view Explain(SettingsReason reason) {
+std::string_view DescribeReason(SettingsReason reason) {
     switch (reason) {
         case SettingsReason::Existing: return "the file beside the program";
         case SettingsReason::AppData:
@@ -91,7 +91,7 @@ bool IsInFolder(std::string_view path, std::string_view folder) {
                                 static_cast<int>(wide_folder.size()), TRUE) == CSTR_EQUAL;
 }
 
-SettingsFacts LookAround(const std::string& program_directory) {
+SettingsFacts GatherSettingsFacts(const std::string& program_directory) {
     SettingsFacts facts;
     facts.program_directory = LongPath(program_directory);
     const DWORD attributes =
@@ -108,7 +108,7 @@ SettingsFacts LookAround(const std::string& program_directory) {
 
 std::unique_ptr<Profile> OpenSettingsFile(std::string_view directory,
                                           std::string_view /*file_name: Vorlane.ini*/) {
-    const SettingsPlace place = ChooseSettingsFile(LookAround(std::string(directory)));
+    const SettingsPlace place = ChooseSettingsFile(GatherSettingsFacts(std::string(directory)));
     return std::make_unique<PlatformProfile>(place.path, place.reason == SettingsReason::AppData);
 }
 

@@ -20,7 +20,7 @@
 
 namespace vorlane::win32 {
 
-// What the rule looks at, found by LookAround on the machine or written out by a test.
+// What the rule looks at, found by GatherSettingsFacts on the machine or written out by a test.
 struct SettingsFacts {
     std::string program_directory;
     bool file_beside_program = false;
@@ -38,14 +38,14 @@ struct SettingsPlace {
 SettingsPlace ChooseSettingsFile(const SettingsFacts& facts);
 
 // Why the place was chosen, as `vorlane.exe --help` says it.
-std::string_view Explain(SettingsReason reason);
+std::string_view DescribeReason(SettingsReason reason);
 
 // Whether `path` is `folder` or lies inside it, letters compared without case as the file
 // system does.
 bool IsInFolder(std::string_view path, std::string_view folder);
 
 // The facts about the program running from `program_directory`.
-SettingsFacts LookAround(const std::string& program_directory);
+SettingsFacts GatherSettingsFacts(const std::string& program_directory);
 
 // The settings file of the program in `directory`, as the rule above places it; the form's
 // ProfileOpener. The file name is always Vorlane.ini.

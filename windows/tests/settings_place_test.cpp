@@ -73,7 +73,7 @@ TEST(SettingsPlace, AFolderHoldsItselfAndWhatLiesBelowIt) {
 }
 
 TEST(SettingsPlace, ThisProgramRunsFromACopyOfItsOwn) {
-    const SettingsFacts facts = LookAround(ProgramDirectory());
+    const SettingsFacts facts = GatherSettingsFacts(ProgramDirectory());
     EXPECT_FALSE(facts.program_files.empty());
     EXPECT_FALSE(facts.app_data.empty());
     EXPECT_EQ(ChooseSettingsFile(facts).reason, SettingsReason::BesideProgram)
