@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QPushButton>
@@ -320,9 +319,3 @@ TEST(ButtonSignalsTest, ThePanelsButtonsEmitWhatPlainQtButtonsEmit) {
 
 }  // namespace
 }  // namespace vorlane
-
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -7,7 +7,6 @@
 #include <poll.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
@@ -248,9 +247,3 @@ TEST(PanelService, AStalledBusDropsWholeClicksAndTheirPressesSaySo) {
 
 }  // namespace
 }  // namespace vorlane
-
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

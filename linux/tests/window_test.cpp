@@ -767,9 +767,3 @@ TEST(LateWindowTest, OverflowIsReportedBeforeAnyCommand) {
 
 }  // namespace
 }  // namespace vorlane
-
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
