@@ -35,7 +35,7 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "support"))
 from processes import end, open_display, panel_env, start_xvfb  # noqa: E402
 
 MAP_NOTIFY = 19

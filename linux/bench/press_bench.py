@@ -22,7 +22,7 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "support"))
 from processes import end, panel_env, start_xvfb  # noqa: E402
 
 BANDS = ["Meter80", "Meter60", "Meter40", "Meter30", "Meter20", "Meter17", "Meter15", "Meter12",

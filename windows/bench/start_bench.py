@@ -24,7 +24,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "linux" / "tests"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "linux" / "tests" / "support"))
 from processes import close_window, end, open_display  # noqa: E402
 
 MAP_NOTIFY = 19

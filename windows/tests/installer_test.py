@@ -23,7 +23,7 @@ import unittest
 
 SESSION_DIR, CPACK, BUILD_DIR = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
 del sys.argv[1:4]
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "linux" / "tests"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "linux" / "tests" / "support"))
 from processes import close_window, end, find_window  # noqa: E402
 
 TIMEOUT = 60

@@ -24,7 +24,7 @@ import unittest
 
 SESSION_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "linux" / "tests"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "linux" / "tests" / "support"))
 from processes import close_window, find_window  # noqa: E402
 
 TIMEOUT = 60

@@ -24,7 +24,7 @@ import threading
 import time
 import unittest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "support"))
 from processes import Process, free_port, wait_for_listener  # noqa: E402
 
 BRIDGE, SENDER, RIGCTLD, RIGCTL, VORLANE = sys.argv[1:6]

@@ -30,7 +30,7 @@ import xml.dom.minidom
 
 CMAKE, BUILD_DIR, SOURCE_DIR = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
 del sys.argv[1:4]
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from processes import Process, XvfbCase, close_window, panel_env  # noqa: E402
 
 TIMEOUT = 15

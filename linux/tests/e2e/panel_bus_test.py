@@ -18,7 +18,7 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from processes import PanelCase, Process  # noqa: E402
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
@@ -293,7 +293,7 @@ class PanelBus(PanelCase):
                           "UpVisible": ("b", "read"), "DownVisible": ("b", "read"),
                           "CallSign": ("s", "read")})
         # The installed file holds the same interface.
-        installed = ElementTree.parse(pathlib.Path(__file__).resolve().parent.parent / "service"
+        installed = ElementTree.parse(pathlib.Path(__file__).resolve().parents[2] / "service"
                                       / "org.vorlane.Panel1.xml").getroot()
         self.assertEqual(ElementTree.tostring(installed.find("interface")).strip(),
                          ElementTree.tostring(panel_interface).strip())

@@ -20,7 +20,7 @@ import time
 import unittest
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from processes import PanelCase, Process, close_window, find_window  # noqa: E402
 
 TIMEOUT = 15

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "linux/tests/own_bus.h"
+#include "linux/tests/support/own_bus.h"
 #include "linux/transport/dbus_transport.h"
 
 namespace vorlane {

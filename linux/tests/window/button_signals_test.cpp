@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/tests/xtest_input.h"
+#include "linux/tests/support/xtest_input.h"
 #include "linux/window/qt_panel.h"
 #include "tests/support/support.h"
 

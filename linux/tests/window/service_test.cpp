@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "linux/bus/session_bus.h"
-#include "linux/tests/own_bus.h"
+#include "linux/tests/support/own_bus.h"
 #include "linux/transport/dbus_transport.h"
 #include "linux/window/qt_panel.h"
 #include "linux/window/qt_panel_service.h"

@@ -20,7 +20,7 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "linux" / "tests"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "linux" / "tests" / "support"))
 from processes import FileProcess, free_port, wait_for_listener  # noqa: E402
 
 SESSION, BRIDGE, DRIVER, RIGCTLD, RIGCTL = sys.argv[1:6]
