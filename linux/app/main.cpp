@@ -49,6 +49,11 @@ int main(int argc, char* argv[]) {
     vorlane::QtPanelService service(transport, panel, form);
     panel.KeepTitleBarOnScreen();
     panel.show();
+    // A press on a window that is not the active one makes Qt ask the X server for the
+    // keyboard focus and wait for its answer. Where no window manager makes a new window
+    // active, nothing else would, and every press of a quick run of clicks would wait for the
+    // X server: the window asks for the focus once, as it is shown.
+    panel.activateWindow();
     const int status = QApplication::exec();
     // A position that could not be kept is said once, now that the window has closed.
     if (const auto report = settings ? settings->UnkeptReport() : std::nullopt) {

@@ -55,6 +55,7 @@ DBusTransport::~DBusTransport() {
     WriteRestWithinBound();
     dbus_connection_close(bus_);
     dbus_connection_unref(bus_);
+    for (const auto& [key, signal] : made_) dbus_message_unref(signal);
 }
 
 void DBusTransport::Post(std::int32_t command_code, std::int32_t value) {
@@ -142,12 +143,30 @@ void DBusTransport::Drop(Click& click) {
 void DBusTransport::HandOver(const std::vector<Command>& commands) {
     NoteProgress();
     for (const Command& command : commands) {
-        DBusMessage* signal = NewCommandSignal(command.code, command.value);
+        DBusMessage* signal = CommandSignal(command);
         if (signal == nullptr) continue;  // out of memory: lost, as a failed post is
         dbus_connection_send(bus_, signal, nullptr);
         dbus_message_unref(signal);
     }
     NoteProgress();
+}
+
+// A new signal for the command, with no serial yet, copied from the one made for it before.
+DBusMessage* DBusTransport::CommandSignal(Command command) {
+    constexpr std::size_t kMadeBound = 256;  // the commands of every band and option, and more
+    const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(command.code)} << 32) |
+                              static_cast<std::uint32_t>(command.value);
+    auto made = made_.find(key);
+    if (made == made_.end()) {
+        DBusMessage* signal = NewCommandSignal(command.code, command.value);
+        if (signal == nullptr) return nullptr;
+        if (made_.size() >= kMadeBound) {
+            for (const auto& [old_key, old_signal] : made_) dbus_message_unref(old_signal);
+            made_.clear();
+        }
+        made = made_.emplace(key, signal).first;
+    }
+    return dbus_message_copy(made->second);
 }
 
 void DBusTransport::HandOverWaiting() {

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "core/commands.h"
@@ -84,6 +85,7 @@ class DBusTransport final : public Transport, public PanelOutgoing {
     void Release(const Follower& follower);  // to libdbus, or the answer meant for a drop
     void Drop(Click& click);
     void HandOver(const std::vector<Command>& commands);
+    DBusMessage* CommandSignal(Command command);
     void HandOverWaiting();
     void SendNow(DBusMessage* message);
     void Write();
@@ -106,6 +108,9 @@ class DBusTransport final : public Transport, public PanelOutgoing {
     long unsent_ = 0;                   // bytes libdbus held unsent when last looked at
     std::chrono::steady_clock::time_point last_taken_;  // when bytes last left, or none waited
     QTimer write_later_;
+    // Each command's signal, made once: appending the arguments is most of a signal's making,
+    // and a copy of a made one costs a fraction of it.
+    std::unordered_map<std::uint64_t, DBusMessage*> made_;
 };
 
 }  // namespace vorlane

@@ -355,6 +355,20 @@ class EndToEnd(PanelCase):
         self.assertIn("commands to the receiver go nowhere", lines[0])
         self.assertIn("FormLeft=1065\nFormTop=2430\n", self.ini.read_text())
 
+    def test_the_window_takes_the_keyboard_focus_as_it_is_shown(self):
+        """With no window manager to make it active, the window asks for the focus itself: Qt
+        would otherwise wait for the X server at every press until something else gave it."""
+        panel = self.vorlane()
+        window = self.find_window(panel)
+        deadline = time.monotonic() + TIMEOUT
+        focus = lambda: subprocess.run(["xdotool", "getwindowfocus"], env=self.env, check=False,
+                                       capture_output=True, text=True).stdout.strip()
+        while focus() != str(window):
+            self.assertLess(time.monotonic(), deadline, "the window never took the focus")
+            time.sleep(0.05)
+        close_window(self.display, window)
+        self.assertEqual(self.wait_for_exit(panel), 0)
+
     def test_a_bus_that_never_answers_at_start_leaves_the_panel_without_it(self):
         daemon, env = self.own_bus()
         with self.stopped(daemon):

@@ -111,6 +111,32 @@ TEST(DBusTransportTest, AFloodOfClicksOnALiveBusLosesNothing) {
     }
 }
 
+// The same command, sent again and again, arrives each time; commands that come once among
+// ones that come often arrive as they are, however many different ones there are.
+TEST(DBusTransportTest, EveryCommandArrivesAsPostedHoweverOftenItComes) {
+    ASSERT_TRUE(Daemon().Running());
+    Listener& listener = TheListener();
+    DBusTransport transport;
+    ASSERT_TRUE(transport.Connected());
+
+    std::vector<Command> posted;
+    for (std::int32_t click = 0; click < 1000; ++click) {
+        const std::vector<Command> commands = {{0x90, click % 9},
+                                               {0x50, 7000000 + click},
+                                               {0x60, 150000},
+                                               {0x80, 4},
+                                               {0x70, 7000000 + click % 9 * 1000}};
+        for (const Command& command : commands) {
+            transport.Post(command.code, command.value);
+            posted.push_back(command);
+        }
+        transport.HandlerEnded();
+    }
+    listener.ReadUntil(posted.size(), [] { QCoreApplication::processEvents(); });
+    listener.Read(50);
+    EXPECT_EQ(listener.got, posted);
+}
+
 }  // namespace
 }  // namespace vorlane
 
