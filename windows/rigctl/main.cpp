@@ -8,6 +8,7 @@
 // per server (its lookup's end, or its socket's news).
 #include "windows/win32/win32.h"
 
+#include <imm.h>
 #include <timeapi.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -245,6 +246,10 @@ int main(int argc, char* argv[]) {
         servers.push_back(std::make_unique<Server>(endpoint, log, options.servers.size() > 1));
         names += (names.empty() ? "" : ", ") + endpoint.Name();
     }
+    // No input method for this process: otherwise each thread that creates a window gets a hidden
+    // top-level window of its own for it, which every broadcast of the panel also reaches, and
+    // which wakes this loop a second time for every command.
+    ImmDisableIME(static_cast<DWORD>(-1));
     BridgeWindow window(servers);
     if (vorlane::win32::CommandMessageId() == 0 ||
         !window.Create(GetModuleHandleA(nullptr), "VorlaneRigctl", "vorlane-rigctl")) {
