@@ -99,6 +99,7 @@ PanelWindow::PanelWindow(HINSTANCE instance, Transport& transport)
 PanelWindow::~PanelWindow() {
     if (font_) DeleteObject(font_);
     if (shortcuts_) DestroyAcceleratorTable(shortcuts_);
+    if (com_) CoUninitialize();
 }
 
 bool PanelWindow::Create() {
@@ -276,6 +277,9 @@ void PanelWindow::CreateTooltips() {
 // once the window is on the screen, where a screen reader first asks for it: the service comes
 // through COM and a library of its own, which the window's first showing need not wait for.
 void PanelWindow::DescribeControls() {
+    // COM for this thread, the window's, until the window object ends; the panel runs without it.
+    if (!com_) com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    if (!com_) return;
     IAccPropServices* accessibility = nullptr;
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IAccPropServices, reinterpret_cast<void**>(&accessibility)))) {

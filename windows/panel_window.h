@@ -71,6 +71,7 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     HFONT font_ = nullptr;
     HACCEL shortcuts_ = nullptr;
     HWND tooltips_ = nullptr;
+    bool com_ = false;      // COM started on this thread, for the accessible descriptions
     HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
     WindowCoordinate left_;
     WindowCoordinate top_;
