@@ -8,7 +8,6 @@
 #include "windows/win32/win32.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
-#include <objbase.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     if (const auto status = vorlane::win32::AnswerCommandLine(__argc, __argv)) return *status;
@@ -16,12 +15,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     // The themed buttons of the manifest's common controls live in comctl32.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    // COM, for the controls' accessible descriptions; the panel runs without it.
-    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-
+    // COM, for the controls' accessible descriptions, is started by the window once it is shown.
     vorlane::win32::WindowMessageTransport transport;
     vorlane::win32::PanelWindow window(instance, transport);
-    const int status = window.Create() ? window.Run(show_command) : 1;
-    if (com) CoUninitialize();
-    return status;
+    return window.Create() ? window.Run(show_command) : 1;
 }

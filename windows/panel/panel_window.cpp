@@ -28,8 +28,9 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 constexpr DWORD kWindowExStyle = 0;
 constexpr int kTwipsPerInch = 1440;
 
-// Posted to the window once it is shown: the controls' accessible descriptions are set then.
-constexpr UINT kDescribeControls = WM_APP + 1;
+// Posted to the window once it is shown: the tooltips are made and the controls' accessible
+// descriptions set then, where the user first meets them, not before the window appears.
+constexpr UINT kFinishAfterShowing = WM_APP + 1;
 
 // The notification code of a WM_COMMAND that an accelerator sent.
 constexpr WORD kFromAccelerator = 1;
@@ -98,6 +99,7 @@ PanelWindow::PanelWindow(HINSTANCE instance, Transport& transport)
 PanelWindow::~PanelWindow() {
     if (font_) DeleteObject(font_);
     if (shortcuts_) DestroyAcceleratorTable(shortcuts_);
+    if (com_) CoUninitialize();
 }
 
 bool PanelWindow::Create() {
@@ -120,7 +122,7 @@ int PanelWindow::Run(int show_command) {
     ShowWindow(Handle(), show_command);
     UpdateWindow(Handle());
     SetFocus(Control(kInitialFocus));
-    PostMessageA(Handle(), kDescribeControls, 0, 0);  // after the window is shown
+    PostMessageA(Handle(), kFinishAfterShowing, 0, 0);
 
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -135,13 +137,14 @@ int PanelWindow::Run(int show_command) {
 
 LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case kDescribeControls: DescribeControls(); return 0;
+        case kFinishAfterShowing: return OnFinishAfterShowing();
         case WM_CREATE: return OnCreate();
         case WM_COMMAND: return OnCommand(LOWORD(wparam), HIWORD(wparam), lparam);
         case WM_ACTIVATE: return OnActivate(LOWORD(wparam), HIWORD(wparam) != 0);
         case WM_DPICHANGED: return OnDpiChanged(HIWORD(wparam), *reinterpret_cast<RECT*>(lparam));
         case WM_CLOSE: return OnClose();
-        case WM_QUERYENDSESSION: return TRUE;  // the panel never holds up a logout
+        case WM_QUERYENDSESSION:
+            return TRUE;  // the panel never holds up a logout
         // The session ends (logoff, shutdown): the program may be ended once this returns, so
         // shutdown runs now, as at a close. A logoff that was cancelled (FALSE) changes nothing.
         case WM_ENDSESSION: return wparam != FALSE ? OnClose() : 0;
@@ -150,12 +153,21 @@ LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
+// The window is still hidden: the controls are made at their places and sizes for its DPI, in
+// its font, so that nothing is placed or drawn twice before it is first shown. The tooltips
+// wait until it is shown (kFinishAfterShowing).
 LRESULT PanelWindow::OnCreate() {
     dpi_ = GetDpiForWindow(Handle());
+    MakeFont();
     CreateControls();
     CreateShortcuts();
+    SizeWindow();
+    return 0;
+}
+
+LRESULT PanelWindow::OnFinishAfterShowing() {
     CreateTooltips();
-    LayOut();
+    DescribeControls();
     return 0;
 }
 
@@ -207,11 +219,18 @@ void PanelWindow::CreateControls() {
         DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
         if (!(previous && SameGroup(*previous, id))) style |= WS_GROUP;
         const std::string caption(spec.caption);
+        const RECT twips = TwipsRect(spec);
         HWND control = CreateWindowExA(
-            0, kind.window_class, caption.c_str(), style, 0, 0, 0, 0, Handle(),
+            0, kind.window_class, caption.c_str(), style, Pixels(twips.left), Pixels(twips.top),
+            Pixels(spec.width_twips), Pixels(spec.height_twips), Handle(),
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(WindowId(id))), instance_, nullptr);
-        // The window system's order of children is the keyboard order; set it outright.
-        SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // The window system's order of children is the keyboard order. A new child comes last
+        // already; it is moved only where it does not.
+        if (after == HWND_TOP ? GetWindow(control, GW_HWNDPREV) != nullptr
+                              : GetWindow(control, GW_HWNDPREV) != after) {
+            SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+        if (font_) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         controls_[static_cast<std::size_t>(id)] = control;
         after = control;
         previous = id;
@@ -258,6 +277,9 @@ void PanelWindow::CreateTooltips() {
 // once the window is on the screen, where a screen reader first asks for it: the service comes
 // through COM and a library of its own, which the window's first showing need not wait for.
 void PanelWindow::DescribeControls() {
+    // COM for this thread, the window's, until the window object ends; the panel runs without it.
+    if (!com_) com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    if (!com_) return;
     IAccPropServices* accessibility = nullptr;
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IAccPropServices, reinterpret_cast<void**>(&accessibility)))) {
@@ -287,7 +309,8 @@ int PanelWindow::Pixels(int twips) const {
     return MulDiv(twips, static_cast<int>(dpi_), kTwipsPerInch);
 }
 
-void PanelWindow::LayOut() {
+// The system's message font at dpi_, in place of the one before.
+void PanelWindow::MakeFont() {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_)) {
@@ -297,6 +320,10 @@ void PanelWindow::LayOut() {
             font_ = font;
         }
     }
+}
+
+void PanelWindow::LayOut() {
+    MakeFont();
     for (const ControlSpec& spec : kControls) {
         const RECT twips = TwipsRect(spec);
         HWND control = Control(spec.id);
@@ -304,6 +331,10 @@ void PanelWindow::LayOut() {
                    Pixels(spec.height_twips), TRUE);
         if (font_) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
+    SizeWindow();
+}
+
+void PanelWindow::SizeWindow() {
     RECT frame = {0, 0, Pixels(kWindow.client_width_twips), Pixels(kWindow.client_height_twips)};
     AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi_);
     SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,

@@ -33,18 +33,21 @@ class PanelWindow final : public WindowBase, private FormToolkit {
   private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     LRESULT OnCreate();
+    LRESULT OnFinishAfterShowing();  // the tooltips and descriptions, once the window is shown
     LRESULT OnCommand(WORD window_id, WORD notification, LPARAM control);
     LRESULT OnActivate(WORD state, bool minimised);
     LRESULT OnDpiChanged(UINT dpi, const RECT& suggested);
     LRESULT OnClose();
 
     void CreateControls();
-    void LayOut();  // sizes the window and places every control at dpi_
+    void MakeFont();
+    void LayOut();      // places every control at dpi_ and sizes the window
+    void SizeWindow();  // the window's frame around the client area at dpi_
     void KeepOnScreen();
     void GiveTabStopToChoice(ControlId option);
     void CreateShortcuts();
     void CreateTooltips();
-    void DescribeControls();  // the accessible descriptions, once the window is shown
+    void DescribeControls();
     void PressByShortcut(ControlId id);
     HWND Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
     int Pixels(int twips) const;
@@ -68,6 +71,7 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     HFONT font_ = nullptr;
     HACCEL shortcuts_ = nullptr;
     HWND tooltips_ = nullptr;
+    bool com_ = false;      // COM started on this thread, for the accessible descriptions
     HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
     WindowCoordinate left_;
     WindowCoordinate top_;

@@ -91,24 +91,42 @@ bool IsInFolder(std::string_view path, std::string_view folder) {
                                 static_cast<int>(wide_folder.size()), TRUE) == CSTR_EQUAL;
 }
 
-SettingsFacts GatherSettingsFacts(const std::string& program_directory) {
+namespace {
+
+// The program's folder and whether the file is beside it.
+SettingsFacts LookBeside(const std::string& program_directory) {
     SettingsFacts facts;
     facts.program_directory = LongPath(program_directory);
     const DWORD attributes =
         GetFileAttributesA(Join(facts.program_directory, kSettingsFileName).c_str());
     facts.file_beside_program = attributes != INVALID_FILE_ATTRIBUTES;
+    return facts;
+}
+
+void LookAtKnownFolders(SettingsFacts& facts) {
     for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86}) {
         if (std::string folder = KnownFolder(*id); !folder.empty()) {
             facts.program_files.push_back(LongPath(folder));
         }
     }
     facts.app_data = KnownFolder(FOLDERID_RoamingAppData);
+}
+
+}  // namespace
+
+SettingsFacts GatherSettingsFacts(const std::string& program_directory) {
+    SettingsFacts facts = LookBeside(program_directory);
+    LookAtKnownFolders(facts);
     return facts;
 }
 
+// A file beside the program is chosen whatever the known folders are, so at start-up they are
+// looked up only when there is none: the shell's lookups are the slowest part of the choice.
 std::unique_ptr<Profile> OpenSettingsFile(std::string_view directory,
                                           std::string_view /*file_name: Vorlane.ini*/) {
-    const SettingsPlace place = ChooseSettingsFile(GatherSettingsFacts(std::string(directory)));
+    SettingsFacts facts = LookBeside(std::string(directory));
+    if (!facts.file_beside_program) LookAtKnownFolders(facts);
+    const SettingsPlace place = ChooseSettingsFile(facts);
     return std::make_unique<PlatformProfile>(place.path, place.reason == SettingsReason::AppData);
 }
 
