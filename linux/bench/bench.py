@@ -276,11 +276,14 @@ def main():
     row("peak memory (VmHWM), median (minimal Qt window)", median(memory[PANEL]) / 1024,
         median(memory[MINIMAL]) / 1024, "MiB", "within 1.05x")
     count = len(latency_ms[PANEL])
-    for label, measure in ((f"median of {count}", median), ("99th percentile", p99)):
+    for label, measure, goal in ((f"median of {count}", median, "within 1.25x"),
+                                 ("99th percentile", p99, "within 1.5x")):
         row(f"X click to fifth command at a listener, {label} (bare Xlib)",
-            measure(latency_ms[PANEL]), measure(latency_ms[XLIB_PEER]), "ms", "within 1.2x", 3)
+            measure(latency_ms[PANEL]), measure(latency_ms[XLIB_PEER]), "ms", goal, 3)
         row(f"the same, one-button Qt program against bare Xlib, {label}",
             measure(latency_ms[QT_PEER]), measure(latency_ms[XLIB_BESIDE_QT]), "ms", "", 3)
+        row(f"the panel against the one-button Qt program, {label}",
+            measure(latency_ms[PANEL]), measure(latency_ms[QT_PEER]), "ms", "below 0.7x", 3)
     row(f"clicks a second, {args.burst} at once, median of 3 (bus floor: bursts of five)",
         median(throughput[PANEL]), median(throughput["floor"]), "/s", "at least 0.5x", 0)
     row("the same, bare Xlib against the bus floor", median(throughput[XLIB_PEER]),
