@@ -3,7 +3,8 @@
 //
 // Profile is what the settings need from a profile file: a string, an integer and a write, each
 // by section and key. On Windows the platform's own profile functions back it; elsewhere
-// FileProfile, over the text engine below, gives the same results for the same file:
+// FileProfile, over the text engine (core/profile_text.h), gives the same results for the same
+// file:
 //   - section and key names compare without regard to letter case;
 //   - blanks (space, tab) around names and values are trimmed, blanks inside a value kept;
 //   - one matching pair of quotes around a value of two characters or more is removed;
@@ -14,7 +15,6 @@
 // A write changes only the line of its key, or adds one; every other byte of the file stays.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -25,13 +25,9 @@
 #include <system_error>
 #include <vector>
 
-namespace vorlane {
+#include "core/profile_text.h"
 
-// A key of a section, as the lookups name it.
-struct ProfileKey {
-    std::string_view section;
-    std::string_view key;
-};
+namespace vorlane {
 
 class Profile {
   public:
@@ -79,64 +75,6 @@ class Profile {
     // The file's full path, for reports to the user.
     virtual std::string Path() const = 0;
 };
-
-// The profile text engine, on a whole file's contents.
-namespace profile_text {
-
-// The value of `key` in `section`, with blanks trimmed and one pair of quotes removed; nothing
-// when the section or key is missing or the key has no '='.
-std::optional<std::string> Find(std::string_view text, std::string_view section,
-                                std::string_view key);
-
-// The value of each of `keys`, as Find gives it, from one pass over the text.
-std::vector<std::optional<std::string>> FindAll(std::string_view text,
-                                                std::span<const ProfileKey> keys);
-
-// `text` with `key` of `section` set to `value`: the key's line rewritten as key=value in its
-// own spelling, or a new line after the section's last line, or a new section at the end.
-// Every other byte stays; a value that the key already holds leaves the text as it is.
-std::string Set(std::string_view text, std::string_view section, std::string_view key,
-                std::string_view value);
-
-// Sets `key` of `section` in `text` as Set does; false, and `text` as it was, when the key
-// already holds the value.
-bool SetIn(std::string& text, std::string_view section, std::string_view key,
-           std::string_view value);
-
-// The integer that a value begins with, as the platform's integer reader reads it: after
-// characters up to the blank (controls, space, tab) and one sign, digits in base 10, or after
-// "0x" in base 16, "0o" in base 8, "0b" in base 2 (the prefixes in small letters only, as the
-// platform has them; the sign goes before the prefix, so "-0x10" is -16). 0 when no digit of
-// the base follows. A number beyond 32 bits reads as the nearest 32-bit limit ("0xFFFFFFFF" is
-// 2147483647), where the platform would keep its low 32 bits.
-std::int32_t ParseInt(std::string_view value);
-
-// `text` cut to at most `count` UTF-8 characters, never inside one: a byte that continues a
-// character (10xxxxxx) goes with the character it follows.
-std::string_view FirstCharacters(std::string_view text, std::size_t count);
-
-}  // namespace profile_text
-
-// The new files that replace a profile file: written beside it under a name of their own, so
-// that one left by a process that was killed mid-write can be told from every other file and
-// removed at a later write.
-namespace replacement {
-
-// "Vorlane.ini.new-PID-UNIQUE" for the file "Vorlane.ini".
-std::string Name(std::string_view file_name, std::uint32_t pid, std::uint32_t unique);
-
-// For a name that Name gave for `file_name`: the pid in it. An earlier form of the name,
-// "Vorlane.ini.new-NUMBER", tells no pid: 0. Nothing for any other name.
-std::optional<std::uint32_t> MakerOf(std::string_view candidate, std::string_view file_name);
-
-// A new file this old is left over whoever made it: a write takes milliseconds.
-inline constexpr std::chrono::minutes kStaleAge{10};
-
-// Removes the new files for `file_name` in `folder` that no write is making any more: those
-// whose maker has ended, and those older than kStaleAge. Only regular files of those names.
-void RemoveStale(const std::string& folder, std::string_view file_name);
-
-}  // namespace replacement
 
 // A profile file read and written by the text engine. Nothing is cached beyond ReadTogether:
 // every other call goes to the file. Anything at the path that is not a regular file (a directory,

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/profile.h"
+#include "core/profile_text.h"
 
 namespace {
 

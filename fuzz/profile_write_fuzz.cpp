@@ -24,7 +24,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/profile.h"
+#include "core/profile_text.h"
 #include "core/settings.h"
 
 namespace {

@@ -17,6 +17,8 @@
 
 #include "core/file_system.h"
 #include "core/profile.h"
+#include "core/profile_replacement.h"
+#include "core/profile_text.h"
 #include "tests/support/support.h"
 
 #ifdef _WIN32

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/profile.h"
+#include "core/profile_text.h"
 #include "core/run_time_error.h"
 #include "core/settings.h"
 #include "tests/support/support.h"

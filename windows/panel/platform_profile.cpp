@@ -4,6 +4,8 @@
 #include <random>
 #include <vector>
 
+#include "core/profile_replacement.h"
+#include "core/profile_text.h"
 #include "windows/win32/win32.h"
 
 namespace vorlane::win32 {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/profile_replacement.h"
 #include "tests/support/support.h"
 #include "windows/panel/platform_profile.h"
 #include "windows/win32/win32.h"
