@@ -139,10 +139,14 @@ class Installer(unittest.TestCase):
         self.run_and_close(str(portable / "vorlane.exe"))
         self.assertEqual((portable / "Vorlane.ini").read_bytes().decode(), SETTINGS)
 
-        # Uninstalled: the uninstaller runs on from a copy of itself, so its end is waited for.
+        # Uninstalled: the uninstaller runs on from a copy of itself, so its end is waited for:
+        # the folder, the Start menu entry and the entry in Apps and Features go one after
+        # another, in the uninstaller's own order.
         self.assertEqual(self.wine(f"{INSTALLED}\\Uninstall.exe", "/S")[0], 0)
         deadline = time.monotonic() + TIMEOUT
-        while folder.exists() and time.monotonic() < deadline:
+        while (folder.exists() or menu.exists()) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        while self.registry(UNINSTALL_KEY) is not None and time.monotonic() < deadline:
             time.sleep(0.1)
         self.assertFalse(folder.exists(), sorted(p.name for p in folder.rglob("*")))
         self.assertFalse(menu.exists())
