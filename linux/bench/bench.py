@@ -24,7 +24,6 @@ Beside those, vorlane-bench-click clicks inside the panel's own process with QTe
 """
 
 import argparse
-import ctypes
 import os
 import pathlib
 import shutil
@@ -36,10 +35,8 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "support"))
-from processes import end, open_display, panel_env, start_xvfb  # noqa: E402
+from processes import MapWatch, end, panel_env, start_xvfb  # noqa: E402
 
-MAP_NOTIFY = 19
-SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
 PANEL = "vorlane"
 MINIMAL = "vorlane-bench-minimal"
@@ -47,42 +44,6 @@ QT_PEER = "vorlane-bench-qt"
 XLIB_PEER = "vorlane-bench-xlib"
 XLIB_BESIDE_QT = "the bare Xlib peer beside the Qt peer"
 TITLES = {PANEL: "Vorlanes", QT_PEER: "Vorlane Qt peer", XLIB_PEER: "Vorlane Xlib peer"}
-
-
-class X11:
-    """Just enough of libX11 to wait for a window to be mapped."""
-
-    def __init__(self, display):
-        self.lib, self.dpy = open_display(display)
-        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.lib.XPending.argtypes = [ctypes.c_void_p]
-        self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        self.lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        root = self.lib.XDefaultRootWindow(self.dpy)
-        self.lib.XSelectInput(self.dpy, root, SUBSTRUCTURE_NOTIFY_MASK)
-        self.lib.XSync(self.dpy, 0)
-        self.event = (ctypes.c_long * 24)()
-
-    def drain(self):
-        while self.lib.XPending(self.dpy):
-            self.lib.XNextEvent(self.dpy, self.event)
-
-    def wait_for_map(self, process, timeout=20):
-        import select
-        deadline = time.monotonic() + timeout
-        fd = self.lib.XConnectionNumber(self.dpy)
-        while time.monotonic() < deadline:
-            while self.lib.XPending(self.dpy):
-                self.lib.XNextEvent(self.dpy, self.event)
-                if ctypes.cast(self.event, ctypes.POINTER(ctypes.c_int))[0] == MAP_NOTIFY:
-                    return time.monotonic()
-            if process.poll() is not None:
-                raise RuntimeError(f"{process.args[0]} ended before showing its window")
-            select.select([fd], [], [], 0.05)
-        raise RuntimeError("no window was mapped")
 
 
 def peak_memory_kib(pid):
@@ -132,7 +93,7 @@ def start_once(x11, arrivals, program, env, cwd, sends):
     process = subprocess.Popen([str(program)], env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        shown = x11.wait_for_map(process)
+        shown, _ = x11.wait_for(process)
         first = arrivals.first_after(before) - started if sends else None
         time.sleep(0.3)  # let it settle: paint, fonts, the bus
         return shown - started, first, peak_memory_kib(process.pid)
@@ -182,7 +143,7 @@ def main():
     processes = []
     try:
         env = panel_env(display)
-        x11 = X11(display)
+        x11 = MapWatch(display)
         # Copies, so that vorlane's settings file lies in a folder of the benchmark's own.
         for name in (PANEL, MINIMAL, QT_PEER, XLIB_PEER):
             shutil.copy2(bin_dir / name, work / name)

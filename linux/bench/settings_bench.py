@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from bench import X11, end, panel_env, start_once, start_xvfb  # noqa: E402
+from bench import MapWatch, end, panel_env, start_once, start_xvfb  # noqa: E402
 
 USER_KEYS = "CallSign=K1ABC\nFreqSpan=150\nFreqScroll=50\n"
 LAST_DATA = "[LastData]\nFormLeft=1065\nFormTop=2430\n"
@@ -49,7 +49,7 @@ def main():
     results = []
     try:
         env = panel_env(display)
-        x11 = X11(display)
+        x11 = MapWatch(display)
         shutil.copy2(args.bin_dir.resolve() / "vorlane", work / "vorlane")
         for name, text in files(size):
             (work / "Vorlane.ini").write_bytes(text)

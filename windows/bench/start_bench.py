@@ -13,10 +13,8 @@ manager's close button does. Every process started here is ended by its pid.
 """
 
 import argparse
-import ctypes
 import os
 import pathlib
-import select
 import shutil
 import statistics
 import subprocess
@@ -25,61 +23,9 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "linux" / "tests" / "support"))
-from processes import close_window, end, open_display  # noqa: E402
+from processes import MapWatch, close_window, end  # noqa: E402
 
-MAP_NOTIFY = 19
-SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 PROGRAMS = {"vorlane.exe": b"Vorlanes", "vorlane-bench-minimal.exe": b"Vorlane minimal window"}
-
-
-class MapWatch:
-    """The windows mapped on the display, by their titles."""
-
-    def __init__(self, display):
-        self.lib, self.dpy = open_display(display)
-        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.lib.XPending.argtypes = [ctypes.c_void_p]
-        self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        self.lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        self.lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                        ctypes.POINTER(ctypes.c_char_p)]
-        self.lib.XSelectInput(self.dpy, self.lib.XDefaultRootWindow(self.dpy),
-                              SUBSTRUCTURE_NOTIFY_MASK)
-        self.lib.XSync(self.dpy, 0)
-        # An XEvent; a XMapEvent's window is its sixth long (type, serial, send_event, display,
-        # event, window).
-        self.event = (ctypes.c_long * 24)()
-
-    def title(self, window):
-        name = ctypes.c_char_p()
-        if not self.lib.XFetchName(self.dpy, window, ctypes.byref(name)) or not name.value:
-            return None
-        return name.value
-
-    def drain(self):
-        while self.lib.XPending(self.dpy):
-            self.lib.XNextEvent(self.dpy, self.event)
-
-    def wait_for(self, title, process, timeout=60):
-        """The monotonic time the window titled `title` was seen mapped, and the window."""
-        deadline = time.monotonic() + timeout
-        fd = self.lib.XConnectionNumber(self.dpy)
-        while time.monotonic() < deadline:
-            while self.lib.XPending(self.dpy):
-                self.lib.XNextEvent(self.dpy, self.event)
-                if ctypes.cast(self.event, ctypes.POINTER(ctypes.c_int))[0] != MAP_NOTIFY:
-                    continue
-                seen = time.monotonic()
-                window = self.event[5]
-                if self.title(window) == title:
-                    return seen, window
-            if process.poll() is not None:
-                raise RuntimeError(f"{process.args[1]} ended before showing its window")
-            select.select([fd], [], [], 0.05)
-        raise RuntimeError(f"no window titled {title.decode()} was mapped")
 
 
 def start_once(watch, program, env, display):
@@ -90,7 +36,7 @@ def start_once(watch, program, env, display):
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        shown, window = watch.wait_for(PROGRAMS[program.name], process)
+        shown, window = watch.wait_for(process, PROGRAMS[program.name])
         time.sleep(0.3)  # let it settle, as a user would, before closing it
         close_window(display, window)
         process.wait(timeout=20)

@@ -198,6 +198,64 @@ def open_display(display):
     return x11, connection
 
 
+class MapWatch:
+    """The windows mapped on a display, as the X server announces them: for the benchmarks' start
+    to window shown."""
+
+    MAP_NOTIFY = 19
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+    def __init__(self, display):
+        self.lib, self.dpy = open_display(display)
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.lib.XPending.argtypes = [ctypes.c_void_p]
+        self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        self.lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                        ctypes.POINTER(ctypes.c_char_p)]
+        self.lib.XSelectInput(self.dpy, self.lib.XDefaultRootWindow(self.dpy),
+                              self.SUBSTRUCTURE_NOTIFY_MASK)
+        self.lib.XSync(self.dpy, 0)
+        # An XEvent; a XMapEvent's window is its sixth long (type, serial, send_event, display,
+        # event, window).
+        self.event = (ctypes.c_long * 24)()
+
+    def title(self, window):
+        name = ctypes.c_char_p()
+        if not self.lib.XFetchName(self.dpy, window, ctypes.byref(name)) or not name.value:
+            return None
+        return name.value
+
+    def drain(self):
+        """Forgets the windows mapped so far."""
+        while self.lib.XPending(self.dpy):
+            self.lib.XNextEvent(self.dpy, self.event)
+
+    def wait_for(self, process, title=None, timeout=60):
+        """The monotonic time a window was seen mapped (the first one titled `title`, bytes,
+        when given), and the window. An error when `process` ends first."""
+        import select
+        deadline = time.monotonic() + timeout
+        fd = self.lib.XConnectionNumber(self.dpy)
+        while time.monotonic() < deadline:
+            while self.lib.XPending(self.dpy):
+                self.lib.XNextEvent(self.dpy, self.event)
+                if ctypes.cast(self.event, ctypes.POINTER(ctypes.c_int))[0] != self.MAP_NOTIFY:
+                    continue
+                seen = time.monotonic()
+                window = self.event[5]
+                if title is None or self.title(window) == title:
+                    return seen, window
+            if process.poll() is not None:
+                raise RuntimeError(f"{process.args} ended before showing its window")
+            select.select([fd], [], [], 0.05)
+        raise RuntimeError("no window was mapped" if title is None else
+                           f"no window titled {title.decode()} was mapped")
+
+
 def close_window(display, window):
     """Asks the window to close, as a window manager's close button does."""
     x11, dpy = open_display(display)
