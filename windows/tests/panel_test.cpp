@@ -178,7 +178,7 @@ TEST(PanelWindow, ReadsItsSettingsBesideTheProgramAndLeavesAnUnchangedFileAlone)
     PanelProcess& panel = *started.panel;
     ASSERT_NE(panel.Window(), nullptr);
     EXPECT_EQ(started.start_up, TuneSet(14225000, 500000, 3) + Gain(1));
-    EXPECT_EQ(panel.Text(Label1), "AB1CDEFGH") << "the first 9 characters";
+    EXPECT_EQ(panel.Text(Label1), "AB1CDEFGHIJK") << "12 characters, whole";
     EXPECT_TRUE(panel.Visible(Up)) << "start-up leaves the arrows as laid out";
     EXPECT_TRUE(panel.Visible(Down));
     const int dpi = Dpi(panel.Window());
@@ -525,6 +525,109 @@ TEST(PanelWindow, EveryButtonAndOptionHasItsTooltip) {
         EXPECT_EQ(panel.Text(spec.id), spec.id == Label1 ? "QZ9X" : std::string(spec.caption));
     }
     EXPECT_EQ(panel.TooltipText(Meter40)->substr(0, 18), "40 metre band (7):");
+}
+
+// The ink of a window as the screen shows it: each pixel that differs from the colour most of
+// its pixels have, row by row.
+struct Ink {
+    int width = 0;
+    int height = 0;
+    std::vector<bool> pixels;
+    bool At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Ink InkOf(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    Ink ink;
+    ink.width = rect.right - rect.left;
+    ink.height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, ink.width, -ink.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ before = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, ink.width, ink.height, screen, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    const auto* colours = static_cast<const std::uint32_t*>(bits);
+    const auto count = static_cast<std::size_t>(ink.width * ink.height);
+    std::vector<std::uint32_t> sorted(colours, colours + count);
+    std::sort(sorted.begin(), sorted.end());
+    std::uint32_t background = 0;
+    std::size_t most = 0;
+    for (std::size_t i = 0, run = 0; i < count; ++i) {
+        run = i > 0 && sorted[i] == sorted[i - 1] ? run + 1 : 1;
+        if (run > most) most = run, background = sorted[i];
+    }
+    for (std::size_t i = 0; i < count; ++i) ink.pixels.push_back(colours[i] != background);
+    SelectObject(copy, before);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+// Whether the text drawn ends in a character that reaches up, as the letters and digits that
+// end the call signs below do, rather than in the dots of an ellipsis, which sit on the line.
+bool EndsInALetter(const Ink& ink) {
+    int right = -1;
+    int top = ink.height;
+    int bottom = -1;
+    for (int y = 0; y < ink.height; ++y) {
+        for (int x = 0; x < ink.width; ++x) {
+            if (!ink.At(x, y)) continue;
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return false;
+    const int upper_third = top + (bottom - top + 1) / 3;
+    for (int x = std::max(0, right - 1); x <= right; ++x) {
+        for (int y = top; y < upper_third; ++y) {
+            if (ink.At(x, y)) return true;
+        }
+    }
+    return false;
+}
+
+// A call sign of up to 12 characters is shown whole on one line, widest letters included: the
+// label never wraps, and draws a text that does not fit it with an ellipsis at the end, which
+// the screen shows for none of them. A longer one is cut that way; its text, which is its
+// accessible name, and its tooltip hold it whole.
+TEST(PanelWindow, TheCallSignIsShownWholeUpTo12Characters) {
+    struct Case {
+        const char* call_sign;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"PA3ABC/P", true},       {"VK2/DL1AB", true},     {"MM0ABC/MM", true},
+        {"VE3/DL1ABC/P", true},   {"WWWWWWWWWWWW", true},  {"MMMMMMMMMMMM", true},
+        {"VE3/DL1ABC/MM", false}, {"WWWWWWWWWWWWWWWWWWWW", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call_sign);
+        Started started("[User]\r\nCallSign=" + std::string(c.call_sign) + "\r\n");
+        PanelProcess& panel = *started.panel;
+        ASSERT_NE(panel.Window(), nullptr);
+        HWND label = panel.Control(Label1);
+        EXPECT_EQ(panel.Text(label), c.call_sign);
+        const auto style = static_cast<DWORD>(GetWindowLongPtrA(label, GWL_STYLE));
+        EXPECT_EQ(style & SS_TYPEMASK, static_cast<DWORD>(SS_LEFTNOWORDWRAP)) << "never wrapped";
+        EXPECT_EQ(style & SS_ELLIPSISMASK, static_cast<DWORD>(SS_ENDELLIPSIS));
+        EXPECT_EQ(EndsInALetter(InkOf(label)), c.whole);
+        EXPECT_EQ(panel.TooltipText(Label1),
+                  c.whole ? std::nullopt : std::optional<std::string>(c.call_sign));
+
+        // The top line's room ends before the version's.
+        RECT label_rect;
+        RECT version_rect;
+        GetWindowRect(label, &label_rect);
+        GetWindowRect(panel.Control(Version), &version_rect);
+        EXPECT_LT(label_rect.right, version_rect.left);
+    }
 }
 
 class OverflowStart : public ::testing::TestWithParam<const char*> {};
