@@ -16,4 +16,14 @@ std::string SettingsFileKey(std::string_view path) {
     return key;
 }
 
+std::string AlreadyRunsLine(std::string_view path) {
+    return "vorlane: a panel already runs on " + std::string(path) +
+           "; it is brought to the front, and this one ends";
+}
+
+std::string AlreadyRunsLine(std::string_view path, std::string_view why) {
+    return "vorlane: a panel already runs on " + std::string(path) +
+           ", but did not come to the front (" + std::string(why) + "); this one ends";
+}
+
 }  // namespace vorlane

@@ -16,4 +16,9 @@ namespace vorlane {
 // in capitals on Windows). Two files collide one time in 2^64.
 std::string SettingsFileKey(std::string_view path);
 
+// What a second start on the file says, on one line, before it ends with status 0: the panel on
+// `path` was brought to the front, or, with `why`, did not come.
+std::string AlreadyRunsLine(std::string_view path);
+std::string AlreadyRunsLine(std::string_view path, std::string_view why);
+
 }  // namespace vorlane

@@ -65,13 +65,9 @@ std::optional<std::string> AnotherPanelHasTheFile(DBusConnection* bus, const std
 
     DBusMessage* activated = Ask(
         bus, dbus_message_new_method_call(text, kPanelPath, kPanelInterface, "Activate"), why);
-    if (activated == nullptr) {
-        return "vorlane: a panel already runs on " + path + ", but did not come to the front (" +
-               why + "); this one ends";
-    }
+    if (activated == nullptr) return AlreadyRunsLine(path, why);
     dbus_message_unref(activated);
-    return "vorlane: a panel already runs on " + path + "; it is brought to the front, and this "
-           "one ends";
+    return AlreadyRunsLine(path);
 }
 
 }  // namespace vorlane

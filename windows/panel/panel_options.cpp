@@ -26,9 +26,8 @@ HANDLE OutputOf(DWORD which) {
                        OPEN_EXISTING, 0, nullptr);
 }
 
-// Writes `text` to the console, its lines ended as Windows ends them; without a console, shows
-// it in a message box.
-void PrintOrShow(DWORD which, const std::string& text) {
+// Writes `text` to the console, its lines ended as Windows ends them; false without a console.
+bool Print(DWORD which, const std::string& text) {
     std::string lines;
     for (const char c : text) {
         if (c == '\n') lines.push_back('\r');
@@ -36,10 +35,13 @@ void PrintOrShow(DWORD which, const std::string& text) {
     }
     HANDLE handle = OutputOf(which);
     DWORD written = 0;
-    if (handle != INVALID_HANDLE_VALUE &&
-        WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr)) {
-        return;
-    }
+    return handle != INVALID_HANDLE_VALUE &&
+           WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+}
+
+// Prints `text`; without a console, shows it in a message box.
+void PrintOrShow(DWORD which, const std::string& text) {
+    if (Print(which, text)) return;
     const std::string title(kWindow.title);
     const UINT icon = which == STD_ERROR_HANDLE ? MB_ICONERROR : MB_ICONINFORMATION;
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | icon);
@@ -51,6 +53,8 @@ int ReportMistake(const std::string& problem) {
 }
 
 }  // namespace
+
+void SayOnConsole(const std::string& line) { Print(STD_ERROR_HANDLE, line + "\n"); }
 
 std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
     enum : int { kHelp = 'h', kVersion = 'V' };

@@ -527,6 +527,77 @@ TEST(PanelWindow, EveryButtonAndOptionHasItsTooltip) {
     EXPECT_EQ(panel.TooltipText(Meter40)->substr(0, 18), "40 metre band (7):");
 }
 
+// What a second start of the program at `program` wrote, and how it ended.
+struct SecondStart {
+    DWORD status = 99;
+    std::string out;
+    std::string err;
+};
+
+SecondStart StartAgain(const std::filesystem::path& program) {
+    SecondStart second;
+    PROCESS_INFORMATION process{};
+    HANDLE out = nullptr;
+    HANDLE err = nullptr;
+    if (!StartWithPipes(program.string(), "", process, out, &err)) return second;
+    WaitForSingleObject(process.hProcess, 30000);
+    second.status = EndProcess(process, 98);
+    for (auto [pipe, text] : {std::pair{out, &second.out}, std::pair{err, &second.err}}) {
+        DWORD available = 0;
+        while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            std::string chunk(available, '\0');
+            DWORD got = 0;
+            if (!::ReadFile(pipe, chunk.data(), available, &got, nullptr)) break;
+            text->append(chunk, 0, got);
+        }
+        CloseHandle(pipe);
+    }
+    return second;
+}
+
+// Whether `window` becomes the foreground window within a few seconds: another process's window
+// takes the foreground once its own thread has handled the change.
+bool BecomesForeground(HWND window) {
+    for (int tries = 0; tries < 100 && GetForegroundWindow() != window; ++tries) {
+        PumpFor(std::chrono::milliseconds(50));
+    }
+    return GetForegroundWindow() == window;
+}
+
+// One panel per settings file: a second start on the same file, through the folder's name in
+// capitals too, brings the first panel to the front and ends with status 0 and one line,
+// sending nothing; a panel on another file runs beside it.
+TEST(PanelWindow, ASecondStartOnTheSameFileBringsTheFirstToTheFront) {
+    Started first("[LastData]\r\nFormLeft=300\r\nFormTop=300\r\n");
+    ASSERT_NE(first.panel->Window(), nullptr);
+    Started other("[LastData]\r\nFormLeft=3000\r\nFormTop=300\r\n");
+    ASSERT_NE(other.panel->Window(), nullptr);
+    const std::filesystem::path folder = first.folder.Path();
+    std::string shouted = folder.string();
+    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(shouted, folder.string());
+    for (const std::filesystem::path& program :
+         {folder / "vorlane.exe", std::filesystem::path(shouted) / "VORLANE.EXE"}) {
+        SCOPED_TRACE(program.string());
+        SetForegroundWindow(other.panel->Window());
+        ASSERT_TRUE(BecomesForeground(other.panel->Window()));
+        const SecondStart second = StartAgain(program);
+        EXPECT_EQ(second.status, 0u) << second.err;
+        EXPECT_EQ(second.out, "");
+        // The file as the program names it: its folder's letters, as the file system gives them.
+        const auto lower = [](std::string text) {
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        EXPECT_EQ(lower(second.err), lower("vorlane: a panel already runs on " +
+                                           (folder / "Vorlane.ini").string() +
+                                           "; it is brought to the front, and this one ends\r\n"));
+        EXPECT_TRUE(BecomesForeground(first.panel->Window()));
+        EXPECT_EQ(TheReceiver().Take(), Commands{}) << "the receiver is left as it was";
+    }
+    EXPECT_TRUE(IsWindow(other.panel->Window()));
+}
+
 // The ink of a window as the screen shows it: each pixel that differs from the colour most of
 // its pixels have, row by row.
 struct Ink {
