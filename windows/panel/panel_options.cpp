@@ -63,6 +63,7 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
         {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
+    cli::TakeSlashQuestionMarkAsHelp(argc, argv);
     optind = 0;
     opterr = 0;  // no console to print on: the problem is said below
     bool help = false;
