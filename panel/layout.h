@@ -173,7 +173,7 @@ inline constexpr std::array<ControlHelp, 18> kControlHelp = {{
     {Meter60,      Digit8,   "60 metre band",            "tunes the receiver to the band's USB preset in every mode"},
     {Meter80,      Digit9,   "80 metre band",            kBand},
     {ModeCW,       C,        "CW",                       "tunes the receiver to the band's CW preset, if it has one"},
-    {ModeSSB,      S,        "SSB",                      "tunes the receiver to the band's SSB preset, if it has one"},
+    {ModeSSB,      S,        "SSB",                      "retunes the receiver to the stored centre, in the band's sideband"},
     {ModeRTTY,     R,        "RTTY",                     "tunes the receiver to the band's RTTY preset, if it has one"},
     {Up,           PageUp,   "Frequency window up",      "slides the receiver's window up the band"},
     {Down,         PageDown, "Frequency window down",    "slides the receiver's window down the band"},
