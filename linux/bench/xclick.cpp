@@ -135,6 +135,9 @@ class Clicker {
         if (display_ == nullptr) Fail("no X display");
         int event = 0, error = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) Fail("no XTest");
+        // Windows come and go while the tree is walked (Wine makes and drops helper windows): a
+        // window gone meanwhile is simply not the one looked for.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
 
     // Waits for the window titled `title`.

@@ -126,12 +126,13 @@ def start_wine(bin_dir, session, windows_bin, port, work, started):
         env = dict(os.environ, WINEPREFIX=os.path.join(session, "prefix"), WINEARCH="win64",
                    WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
                    DISPLAY=":" + display.read().strip())
-    settings = "Z:" + str(work / "wine.ini").replace("/", "\\")
+    # A copy, so that its settings file lies beside it in a folder of the benchmark's own.
+    (work / "wine").mkdir()
+    panel = shutil.copy2(os.path.join(windows_bin, "vorlane.exe"), work / "wine")
     started.append(subprocess.Popen(["wine", os.path.join(windows_bin, "vorlane-rigctl.exe"),
                                      "--quiet", "--port", str(port)], env=env,
                                     stdin=subprocess.DEVNULL))
-    started.append(subprocess.Popen(["wine", os.path.join(windows_bin, "vorlane.exe"),
-                                     "--settings", settings], env=env,
+    started.append(subprocess.Popen(["wine", str(panel)], env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
     clicker = Clicker(bin_dir, env)
     started.append(clicker.popen)
