@@ -228,6 +228,10 @@ def main():
         theirs_text = f"{theirs:.{digits}f} {unit}" if theirs else ""
         print(f"| {measure} | {ours:.{digits}f} {unit} | {theirs_text} | {ratio} | {goal} |")
 
+    print("The machine's load (1, 5 and 15 minutes) at the end: %.2f %.2f %.2f\n" % os.getloadavg())
+    print("Each ratio is from this one run, its two sides taken in turn (A, B, A, B ...), the same "
+          "count of each: the start-ups one program after another, the clicks on three windows "
+          "side by side clicked in turn, the floods program after program in each of 3 rounds.\n")
     print("| measure | vorlane | yardstick | ratio | goal |")
     print("|---|---|---|---|---|")
     row(f"start to window shown, median of {args.starts} (minimal Qt window)",

@@ -12,6 +12,7 @@ Every process started here is ended by its pid.
 """
 
 import argparse
+import os
 import pathlib
 import shutil
 import statistics
@@ -74,6 +75,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     _, _, base_seconds, base_kib = results[0]
+    print("The machine's load (1, 5 and 15 minutes) at the end: %.2f %.2f %.2f\n" % os.getloadavg())
     print(f"| settings file, median of {args.starts} starts | start to window shown | "
           f"above the small file | peak memory (VmHWM) | above the small file, x file size |")
     print("|---|---|---|---|---|")

@@ -198,6 +198,7 @@ def main():
             for bridge in bridges if round_ % 2 == 0 else bridges[::-1]:
                 measure_round(bridge, poll, straight, round_)
 
+        print("The machine's load (1, 5 and 15 minutes) at the end: %.2f %.2f %.2f\n" % os.getloadavg())
         print(f"{options.rounds} band clicks and {options.bursts} bursts a bridge, real X clicks, "
               "each bridge's round beside the same lines sent straight, the bridges in turn "
               "(A, B, B, A ...).\n")
