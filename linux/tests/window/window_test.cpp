@@ -588,9 +588,9 @@ TEST(WindowTest, AClickPostsBeforeTheButtonRepaints) {
         } else {
             QTest::mouseRelease(control, Qt::LeftButton);
         }
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             return std::find(order.log.begin(), order.log.end(), "paint") != order.log.end();
-        });
+        }));
         ASSERT_GE(order.log.size(), test.first.size());
         EXPECT_EQ(std::vector<std::string>(
                       order.log.begin(),
