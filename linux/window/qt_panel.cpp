@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -74,6 +75,11 @@ QString ToQString(std::string_view text) {
 QIcon PanelIcon() { return QIcon(QStringLiteral(":/vorlane.ico")); }
 
 }  // namespace
+
+bool WindowSystemKnowsPlaces() {
+    // Qt's Wayland platforms: "wayland", "wayland-egl", ...
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 QFont PanelFont() {
     QFont font(QStringLiteral("DejaVu Sans Condensed"));
@@ -263,6 +269,11 @@ void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
 void QtPanel::closeEvent(QCloseEvent* event) {
     ShutDownOnce();
     event->accept();
+}
+
+void QtPanel::moveEvent(QMoveEvent* event) {
+    if (WindowSystemKnowsPlaces()) last_place_ = Place{LeftTwips(), TopTwips()};
+    QWidget::moveEvent(event);
 }
 
 void QtPanel::ShutDownOnce() {
