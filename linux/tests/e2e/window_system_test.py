@@ -139,13 +139,14 @@ class XServerGone(Case):
             window = find_window(panel.popen, env)
             subprocess.run(["xdotool", "windowmove", "--sync", str(window), "300", "200"], env=env,
                            check=True, timeout=TIMEOUT)
-            # Qt handles the X server's events in their order: once the key that follows the move
-            # has retuned the panel, the panel has seen the move.
-            subprocess.run(["xdotool", "key", "4"], env=env, check=True, timeout=TIMEOUT)
+            # Qt handles the X server's events in their order: once a key pressed after the move
+            # has retuned the panel (17 m), the panel has seen the move. The key goes where the
+            # focus is, which the panel asks for as it is shown: pressed again until it arrives.
             deadline = time.monotonic() + TIMEOUT
             while band(env) != "(<17>,)":
                 self.assertLess(time.monotonic(), deadline, "the key never reached the panel")
-                time.sleep(0.05)
+                subprocess.run(["xdotool", "key", "4"], env=env, check=True, timeout=TIMEOUT)
+                time.sleep(0.1)
         finally:
             end(xvfb)
         self.assertEqual(panel.popen.wait(timeout=TIMEOUT), 1, "\n".join(panel.stderr))
