@@ -713,6 +713,18 @@ TEST(WindowTest, AWindowOffEveryScreenComesBack) {
         << window.panel.pos().x() << "," << window.panel.pos().y();
 }
 
+TEST(WindowTest, TheIconOffersEverySizeOfTheDesktopsIconTheme) {
+    Window window;
+    QTRY_VERIFY(!window.panel.windowIcon().isNull());  // set once the event loop runs
+    QList<int> sides;
+    for (const QSize& size : window.panel.windowIcon().availableSizes()) {
+        EXPECT_EQ(size.width(), size.height());
+        sides.push_back(size.width());
+    }
+    std::sort(sides.begin(), sides.end());
+    EXPECT_EQ(sides, (QList<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+}
+
 // The program's own start-up: the first commands leave before the window's controls are made,
 // and the window then opens with the call sign and at the place that start-up set.
 TEST(LateWindowTest, StartUpPostsFirstAndTheWindowGetsWhatStartUpSet) {
