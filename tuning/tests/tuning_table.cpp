@@ -72,7 +72,10 @@ std::string GainName(const test::Commands& sent) {
     for (const test::Command& command : sent) {
         if (command.code != command::kRfGain) continue;
         const int db = 10 - 10 * command.value;
-        return (db >= 0 ? "+" : "") + std::to_string(db) + " dB";
+        std::string text = db >= 0 ? "+" : "";
+        text += std::to_string(db);
+        text += " dB";
+        return text;
     }
     return "none";
 }
