@@ -63,8 +63,8 @@ std::optional<std::string> AnotherPanelHasTheFile(DBusConnection* bus, const std
     dbus_message_unref(reply);
     if (result != DBUS_REQUEST_NAME_REPLY_EXISTS) return std::nullopt;
 
-    DBusMessage* activated = Ask(
-        bus, dbus_message_new_method_call(text, kPanelPath, kPanelInterface, "Activate"), why);
+    DBusMessage* activated =
+        Ask(bus, dbus_message_new_method_call(text, kPanelPath, kPanelInterface, "Activate"), why);
     if (activated == nullptr) return AlreadyRunsLine(path, why);
     dbus_message_unref(activated);
     return AlreadyRunsLine(path);

@@ -135,8 +135,9 @@ DBusConnection* OpenSessionBus(std::chrono::milliseconds bound, std::string& why
         // libdbus's own words for a failed autolaunch name its helper dbus-launch (of
         // dbus-x11), also where that is not installed: say where a bus was looked for instead.
         if (address == "autolaunch:" && !DBusLaunchInstalled()) {
-            why = "DBUS_SESSION_BUS_ADDRESS is not set and $XDG_RUNTIME_DIR/bus is no bus of "
-                  "this user's";
+            why =
+                "DBUS_SESSION_BUS_ADDRESS is not set and $XDG_RUNTIME_DIR/bus is no bus of "
+                "this user's";
         }
         return nullptr;
     }

@@ -22,11 +22,10 @@ void OneLineLabel::Show(const QString& text) {
 void OneLineLabel::Fit() {
     const QFont base = parentWidget()->font();
     const QByteArray utf8 = text().toUtf8();
-    const std::string_view whole = LeadingCharacters(
-        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-        kCallSignShownWhole);
-    const QString leading =
-        QString::fromUtf8(whole.data(), static_cast<qsizetype>(whole.size()));
+    const std::string_view whole =
+        LeadingCharacters(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                          kCallSignShownWhole);
+    const QString leading = QString::fromUtf8(whole.data(), static_cast<qsizetype>(whole.size()));
     const double room = contentsRect().width();
     auto at_scale = [&base](double scale) {
         QFont font = base;

@@ -88,8 +88,8 @@ std::string Caption(std::int16_t meters) {
 struct Row {
     std::string caption;
     std::string gain;
-    std::array<std::string, 3> band_click;   // with CW, SSB, RTTY chosen
-    std::array<std::string, 3> mode_click;   // the CW, SSB, RTTY buttons
+    std::array<std::string, 3> band_click;  // with CW, SSB, RTTY chosen
+    std::array<std::string, 3> mode_click;  // the CW, SSB, RTTY buttons
 };
 
 Row RowOf(const Band& band) {
@@ -105,8 +105,8 @@ Row RowOf(const Band& band) {
         if (choice.chosen != kModes[m]) {
             row.band_click[m] += " (" + std::string(ModeName(choice.chosen)) + " becomes chosen)";
         }
-        TuningState on_band{band.meters, kSentinelSpan, 50000, kSentinelCentre, band.high_hz,
-                            band.low_hz};
+        TuningState on_band{band.meters,     kSentinelSpan, 50000,
+                            kSentinelCentre, band.high_hz,  band.low_hz};
         Choice unused(kModes[m]);
         Tuner(on_band, unused, transport).SendModePreset(kModes[m]);
         row.mode_click[m] = Tuned(transport.Take());

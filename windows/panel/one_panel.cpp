@@ -25,8 +25,8 @@ std::string NormalisedPath(const std::string& path) {
     };
     std::wstring name = wide(path);
     std::wstring full(32768, L'\0');
-    full.resize(GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(),
-                                 nullptr));
+    full.resize(
+        GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
     if (full.empty()) full = name;
     std::wstring long_name(32768, L'\0');
     const DWORD long_size =
@@ -37,9 +37,9 @@ std::string NormalisedPath(const std::string& path) {
                   static_cast<int>(full.size()), upper.data(), static_cast<int>(upper.size()),
                   nullptr, nullptr, 0);
     std::string utf8(upper.size() * 3, '\0');
-    utf8.resize(static_cast<std::size_t>(WideCharToMultiByte(
-        CP_UTF8, 0, upper.data(), static_cast<int>(upper.size()), utf8.data(),
-        static_cast<int>(utf8.size()), nullptr, nullptr)));
+    utf8.resize(static_cast<std::size_t>(
+        WideCharToMultiByte(CP_UTF8, 0, upper.data(), static_cast<int>(upper.size()), utf8.data(),
+                            static_cast<int>(utf8.size()), nullptr, nullptr)));
     return utf8;
 }
 

@@ -360,8 +360,8 @@ void PanelWindow::FitCallSign() {
         HFONT font = make(scale);
         HGDIOBJ before = SelectObject(dc, font);
         SIZE size{};
-        GetTextExtentPoint32A(dc, text.data(),
-                              static_cast<int>(std::min(text.size(), characters)), &size);
+        GetTextExtentPoint32A(dc, text.data(), static_cast<int>(std::min(text.size(), characters)),
+                              &size);
         SelectObject(dc, before);
         DeleteObject(font);
         return size.cx;
