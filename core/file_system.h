@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,17 @@
 
 namespace vorlane::file_system {
 
-// The whole contents of `path` when it names a regular file (through links) that can be read;
+// Paths are UTF-8 text on every system; these turn them into the standard library's paths and
+// back (on Windows, where a narrow path would mean the ANSI code page, through UTF-16).
+inline std::filesystem::path PathOf(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The whole contents of `path` (every path here is UTF-8) when it names a regular file (through links) that can be read;
 // nothing for a missing file, a directory, a FIFO, a socket, a device, or a file that cannot be
 // read, and then the reason in `error` when asked for. Never blocks: a FIFO is not waited on.
 std::optional<std::string> ReadRegularFile(const std::string& path,

@@ -11,6 +11,7 @@
 
 #include "core/file_error.h"
 #include "core/file_system.h"
+#include "core/wide_text.h"
 
 namespace vorlane::file_system {
 
@@ -46,7 +47,8 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::error_c
     std::error_code ignored;
     std::error_code& why = error != nullptr ? *error : ignored;
     why.clear();
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide_path = wide::FilePath(path);
+    const DWORD attributes = GetFileAttributesW(wide_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         why = LastError();
         return std::nullopt;
@@ -55,7 +57,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::error_c
         why = std::make_error_code(std::errc::is_a_directory);
         return std::nullopt;
     }
-    Handle file(CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+    Handle file(CreateFileW(wide_path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!file.Valid()) {
@@ -88,7 +90,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::error_c
 }
 
 std::error_code CheckWritable(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide::FilePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::make_error_code(std::errc::is_a_directory);
@@ -99,7 +101,8 @@ std::error_code CheckWritable(const std::string& path) {
 
 std::error_code WriteNewFile(const std::string& path, std::string_view text,
                              const std::optional<std::string>&) {
-    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const std::wstring wide_path = wide::FilePath(path);
+    Handle file(CreateFileW(wide_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
     if (!file.Valid()) return LastError();
     std::error_code error;
@@ -116,7 +119,7 @@ std::error_code WriteNewFile(const std::string& path, std::string_view text,
     }
     if (!error && !FlushFileBuffers(file.Get())) error = LastError();
     if (!file.Close() && !error) error = LastError();
-    if (error) DeleteFileA(path.c_str());
+    if (error) DeleteFileW(wide_path.c_str());
     return error;
 }
 

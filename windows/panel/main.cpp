@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane.exe: the panel window, commanding the receiver through window messages.
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "windows/win32/message_transport.h"
 #include "windows/panel/panel_options.h"
@@ -10,7 +11,14 @@
 #include <commctrl.h>  // after <windows.h>, which it needs
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
-    if (const auto status = vorlane::win32::AnswerCommandLine(__argc, __argv)) return *status;
+    std::vector<std::string> arguments = vorlane::win32::CommandLineArguments();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (const auto status =
+            vorlane::win32::AnswerCommandLine(static_cast<int>(arguments.size()), argv.data())) {
+        return *status;
+    }
 
     // The themed buttons of the manifest's common controls live in comctl32.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
