@@ -30,6 +30,11 @@ from processes import close_window, find_window  # noqa: E402
 TIMEOUT = 60
 KILLS = 30
 
+# Names a person may give a file beside Vorlane.ini, like the panel's own new files but not of
+# their pattern: each stays through a close, however old.
+LOOK_ALIKES = ["Vorlane.ini.new-20240101-1", "Vorlane.ini.new-2024", ".vorlane-00000001-0123",
+               ".vorlane-00000001-0123456789abcdef.ini"]
+
 # Off every screen: the panel moves the window onto the screen, so its close writes both keys.
 OLD_TEXT = "[User]\r\nCallSign=K1ABC\r\n[LastData]\r\nFormLeft=-99999\r\nFormTop=-99999\r\n"
 
@@ -111,6 +116,16 @@ class WineSettingsFile(unittest.TestCase):
         self.assertEqual(self.ini.read_bytes(), OLD_TEXT.encode())
         self.assertEqual(stat.S_IMODE(os.stat(self.ini).st_mode), 0o444)
         self.assertEqual(self.names(), ["Vorlane.ini", "vorlane.exe"])
+
+    def test_a_close_removes_no_file_that_only_looks_like_its_own(self):
+        self.ini.write_bytes(OLD_TEXT.encode())
+        eleven_minutes_ago = time.time() - 11 * 60
+        for name in LOOK_ALIKES:
+            (self.dir / name).write_text("mine\n")
+            os.utime(self.dir / name, (eleven_minutes_ago, eleven_minutes_ago))
+        self.close(*self.start())
+        self.assertNotEqual(self.ini.read_bytes(), OLD_TEXT.encode())
+        self.assertEqual(self.names(), sorted(["Vorlane.ini", "vorlane.exe"] + LOOK_ALIKES))
 
     def test_killed_while_closing_the_file_is_the_old_or_the_new_never_between(self):
         # The file a close writes, and when in the close it is replaced (the process lives on
