@@ -3,12 +3,14 @@
 // safely: one implementation for POSIX systems, one for Windows, chosen by the build.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace vorlane::file_system {
 
@@ -38,6 +40,19 @@ std::error_code CheckWritable(const std::string& path);
 // of the first step that fails, and then what was created is removed again; nothing on success.
 std::error_code WriteNewFile(const std::string& path, std::string_view text,
                              const std::optional<std::string>& like);
+
+struct FolderEntry {
+    std::string name;                // UTF-8
+    bool regular_file = false;       // a plain file: no link, folder, pipe or device
+    std::chrono::nanoseconds age{};  // since it was last written
+};
+
+// What `folder` holds, but "." and ".."; nothing when it cannot be read. Unlike the standard
+// library's, at any length of path on Windows too.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
+
+// Removes the file `name` of `folder`, if it can.
+void RemoveFile(const std::string& folder, std::string_view name);
 
 // Flushes the folder's own entries (a rename into it) to the disk, where the system needs that.
 void FlushFolder(const std::string& folder);

@@ -123,6 +123,44 @@ std::error_code WriteNewFile(const std::string& path, std::string_view text,
     return error;
 }
 
+namespace {
+std::string Inside(const std::string& folder, std::string_view name) {
+    std::string path = folder.empty() ? std::string(".") : folder;
+    if (path.back() != '\\' && path.back() != '/') path += '\\';
+    return path + std::string(name);
+}
+
+std::int64_t Ticks(FILETIME time) {  // of 100 ns
+    return static_cast<std::int64_t>(ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
+}
+}  // namespace
+
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAW found{};
+    const HANDLE listing = FindFirstFileExW(wide::FilePath(Inside(folder, "*")).c_str(),
+                                            FindExInfoBasic, &found, FindExSearchNameMatch,
+                                            nullptr, 0);
+    if (listing == INVALID_HANDLE_VALUE) return entries;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        constexpr DWORD kNotPlain =
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+        entries.push_back({wide::Utf8(name), (found.dwFileAttributes & kNotPlain) == 0,
+                           std::chrono::nanoseconds(
+                               (Ticks(now) - Ticks(found.ftLastWriteTime)) * 100)});
+    } while (FindNextFileW(listing, &found));
+    FindClose(listing);
+    return entries;
+}
+
+void RemoveFile(const std::string& folder, std::string_view name) {
+    DeleteFileW(wide::FilePath(Inside(folder, name)).c_str());
+}
+
 void FlushFolder(const std::string&) {}  // MOVEFILE_WRITE_THROUGH does it for a move
 
 std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/profile_replacement.h"
 
-#include <filesystem>
 #include <random>
-#include <system_error>
 
 #include "core/file_system.h"
 
@@ -62,24 +60,14 @@ std::optional<std::uint32_t> MakerOf(std::string_view candidate) {
 }
 
 void RemoveStale(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const auto now = fs::file_time_type::clock::now();
-    fs::directory_iterator entry(folder.empty() ? fs::path(".") : file_system::PathOf(folder),
-                                 error);
-    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-        // Our names are all ASCII: a name that is not cannot match, whatever its encoding.
-        const std::optional<std::uint32_t> maker =
-            MakerOf(file_system::Utf8Of(entry->path().filename()));
-        std::error_code ignored;
-        if (!maker || !entry->is_regular_file(ignored) || entry->is_symlink(ignored)) continue;
-        const auto written = entry->last_write_time(ignored);
-        if (ignored) continue;
+    for (const file_system::FolderEntry& entry : file_system::ListFolder(folder)) {
+        const std::optional<std::uint32_t> maker = MakerOf(entry.name);
+        if (!maker || !entry.regular_file) continue;
         // One process writes one file at a time: a name of this process's id is from an
         // earlier process that had the same id.
         const bool maker_gone = *maker == file_system::CurrentProcessId() ||
                                 !file_system::ProcessIsRunning(*maker);
-        if (maker_gone || now - written > kStaleAge) fs::remove(entry->path(), ignored);
+        if (maker_gone || entry.age > kStaleAge) file_system::RemoveFile(folder, entry.name);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "core/commands.h"
+#include "core/file_system.h"
 #include "core/profile_text.h"
 #include "windows/panel/control_ids.h"
 #include "windows/panel/resources.h"
@@ -37,9 +38,8 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
 
 std::vector<std::string> FileNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::u8string name = entry.path().filename().u8string();
-        names.emplace_back(name.begin(), name.end());
+    for (const auto& entry : file_system::ListFolder(file_system::Utf8Of(folder))) {
+        names.push_back(entry.name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -221,8 +221,10 @@ TEST(PanelWindow, WritesWhereTheWindowWasMovedKeepingTheUsersSettings) {
               (std::vector<std::string>{"Vorlane.ini", "vorlane.exe"}));
 }
 
-// A copy unpacked in a folder named in any script, or deep enough that the settings file's
-// path passes MAX_PATH, reads the Vorlane.ini beside it and writes its position there.
+// A copy unpacked in a folder named in any script, or deep enough that the new file written
+// beside Vorlane.ini has a path beyond MAX_PATH, reads the Vorlane.ini beside it and writes its
+// position there. (A program deeper still is not started by CreateProcessW under Wine: a
+// settings file beyond MAX_PATH has its tests in process.)
 TEST(PanelWindow, ReadsAndWritesItsSettingsInAFolderOfAnyNameAndDepth) {
     const std::filesystem::path folders[] = {
         u8"Desktop/無線",
@@ -230,7 +232,7 @@ TEST(PanelWindow, ReadsAndWritesItsSettingsInAFolderOfAnyNameAndDepth) {
         u8"Desktop/Ραδιόφωνο",
         std::filesystem::path(u8"Desktop/Ραδιόφωνο, a folder of settings with a long name") /
             u8"無線 and a second folder of a long name, so that the path of the settings" /
-            u8"Радио file passes the limit of 260 characters of the older calls",
+            u8"Радио file nears the limit of 260 characters of the older calls",
     };
     for (const std::filesystem::path& subfolder : folders) {
         const std::u8string name = subfolder.u8string();

@@ -36,11 +36,11 @@ void WriteBytes(const std::filesystem::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-// The names in `folder`, in UTF-8.
+// The names in `folder`, in UTF-8, at any length of path.
 std::vector<std::string> Names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(file_system::Utf8Of(entry.path().filename()));
+    for (const auto& entry : file_system::ListFolder(file_system::Utf8Of(folder))) {
+        names.push_back(entry.name);
     }
     return names;
 }
@@ -316,8 +316,10 @@ TEST(PlatformProfile, FoldersOfAnyNameAndLengthHoldTheFileAsAPlainFolderDoes) {
     const std::filesystem::path long_folder =
         std::filesystem::path(u8"Ραδιόφωνο, a receiver's settings folder with a long name") /
         u8"無線 and a second folder of a long name for the rest of the settings path" /
-        u8"Радио, a third folder, so that the whole path passes the limit of 260";
-    const std::filesystem::path folders[] = {u8"無線", u8"Радио", u8"Ραδιόφωνο", long_folder};
+        u8"Радио, a third folder, so that the whole path nears the limit of 260";
+    // The file's path just short of MAX_PATH (but not the new file's beside it), and beyond.
+    const std::filesystem::path folders[] = {u8"無線", u8"Радио", u8"Ραδιόφωνο", long_folder,
+                                             long_folder / u8"無線, one folder deeper"};
     const std::string texts[] = {
         "[Other]\nkeep=this\n\n; a note\n[User]\nCallSign=JA1XYZ\nFreqSpan=146\n",
         std::string(kUtf16Text, sizeof kUtf16Text - 1),
