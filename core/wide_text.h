@@ -13,6 +13,8 @@ namespace vorlane::wide {
 
 std::wstring Utf16(std::string_view utf8);
 std::string Utf8(std::wstring_view utf16);
+// In the ANSI code page, as the narrow calls give text, a character it lacks as '?'.
+std::string Ansi(std::wstring_view utf16);
 
 // `utf8_path` for the wide file calls: a full path of MAX_PATH characters or more in its
 // extended form (\\?\C:\... or \\?\UNC\server\share\...), which they take at any length.

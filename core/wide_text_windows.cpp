@@ -20,15 +20,21 @@ std::wstring Utf16(std::string_view utf8) {
     return text;
 }
 
-std::string Utf8(std::wstring_view utf16) {
+namespace {
+std::string Narrow(std::wstring_view utf16, UINT code_page) {
     if (utf16.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()),
+    const int size = WideCharToMultiByte(code_page, 0, utf16.data(), static_cast<int>(utf16.size()),
                                          nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), text.data(),
+    WideCharToMultiByte(code_page, 0, utf16.data(), static_cast<int>(utf16.size()), text.data(),
                         size, nullptr, nullptr);
     return text;
 }
+}  // namespace
+
+std::string Utf8(std::wstring_view utf16) { return Narrow(utf16, CP_UTF8); }
+
+std::string Ansi(std::wstring_view utf16) { return Narrow(utf16, CP_ACP); }
 
 std::wstring FilePath(std::string_view utf8_path) {
     const std::wstring path = Utf16(utf8_path);

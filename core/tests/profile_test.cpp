@@ -26,8 +26,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// after windows.h, which it needs
-#include <tlhelp32.h>
 #else
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -760,26 +758,6 @@ TEST(ReplacementName, TellsOurNewFilesAndTheirMaker) {
         SCOPED_TRACE(std::string(c.name));
         EXPECT_EQ(replacement::MakerOf(c.name), c.maker);
     }
-}
-
-// The id of a process that runs beside this one.
-std::uint32_t AnotherRunningProcess() {
-#ifdef _WIN32
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    std::uint32_t found = 0;
-    for (BOOL more = Process32First(snapshot, &entry); more && found == 0;
-         more = Process32Next(snapshot, &entry)) {
-        if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId()) {
-            found = entry.th32ProcessID;
-        }
-    }
-    CloseHandle(snapshot);
-    return found;
-#else
-    return static_cast<std::uint32_t>(::getppid());
-#endif
 }
 
 // New files left by a write that was killed go at the next write: those whose process has

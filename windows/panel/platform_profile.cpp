@@ -57,13 +57,7 @@ std::string ReadAt(const std::wstring& path, std::string_view section, std::stri
     GetPrivateProfileStringW(Utf16(section).c_str(), Utf16(key).c_str(), Utf16(fallback).c_str(),
                              buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
     buffer.back() = L'\0';
-    const std::wstring value = buffer.data();
-    const int size = WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(value.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(value.size()), narrow.data(),
-                        size, nullptr, nullptr);
-    return narrow;
+    return wide::Ansi(buffer.data());
 }
 
 std::string Read(const std::wstring& path, std::string_view section, std::string_view key,

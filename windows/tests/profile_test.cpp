@@ -16,8 +16,6 @@
 #include "windows/panel/platform_profile.h"
 #include "windows/win32/win32.h"
 
-#include <tlhelp32.h>  // after <windows.h>, which it needs
-
 namespace vorlane::win32 {
 namespace {
 
@@ -43,22 +41,6 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
         names.push_back(entry.name);
     }
     return names;
-}
-
-// The id of another process that runs.
-std::uint32_t AnotherProcess() {
-    std::uint32_t found = 0;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && found == 0;
-         more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId()) {
-            found = entry.th32ProcessID;
-        }
-    }
-    CloseHandle(snapshot);
-    return found;
 }
 
 struct ProfileFile {
@@ -283,7 +265,7 @@ TEST(PlatformProfile, AWriteRemovesOurStaleCopiesOnly) {
     file.Write("[LastData]\r\nFormLeft=1\r\n");
     const std::string gone = replacement::Name(4000000000u, 1);
     const std::string in_use = replacement::Name(GetCurrentProcessId(), 2);
-    const std::string old = replacement::Name(AnotherProcess(), 3);
+    const std::string old = replacement::Name(vorlane::test::AnotherRunningProcess(), 3);
     const std::string kept[] = {"Vorlane.ini.new-20240101-1", "Vorlane.ini.new-2024",
                                 "vor1A2B.tmp", replacement::Name(4000000000u, 4) + ".ini"};
     for (const std::string& name : {gone, in_use, old, kept[0], kept[1], kept[2], kept[3]}) {
