@@ -57,7 +57,14 @@ std::string ReadAt(const std::wstring& path, std::string_view section, std::stri
     GetPrivateProfileStringW(Utf16(section).c_str(), Utf16(key).c_str(), Utf16(fallback).c_str(),
                              buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
     buffer.back() = L'\0';
-    return wide::Ansi(buffer.data());
+    // As the narrow call gave it: at most buffer_size - 1 bytes, here of whole characters.
+    std::wstring_view value = buffer.data();
+    std::string text = wide::Ansi(value);
+    while (text.size() >= buffer_size) {
+        value.remove_suffix(1);
+        text = wide::Ansi(value);
+    }
+    return text;
 }
 
 std::string Read(const std::wstring& path, std::string_view section, std::string_view key,
