@@ -24,9 +24,10 @@ inline std::string Utf8Of(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-// The whole contents of `path` (every path here is UTF-8) when it names a regular file (through links) that can be read;
-// nothing for a missing file, a directory, a FIFO, a socket, a device, or a file that cannot be
-// read, and then the reason in `error` when asked for. Never blocks: a FIFO is not waited on.
+// The whole contents of `path` (every path here is UTF-8) when it names a regular file (through
+// links) that can be read; nothing for a missing file, a directory, a FIFO, a socket, a device,
+// or a file that cannot be read, and then the reason in `error` when asked for. Never blocks: a
+// FIFO is not waited on.
 std::optional<std::string> ReadRegularFile(const std::string& path,
                                            std::error_code* error = nullptr);
 

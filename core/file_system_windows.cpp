@@ -131,16 +131,17 @@ std::string Inside(const std::string& folder, std::string_view name) {
 }
 
 std::int64_t Ticks(FILETIME time) {  // of 100 ns
-    return static_cast<std::int64_t>(ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
+    return static_cast<std::int64_t>(
+        ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
 }
 }  // namespace
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
     std::vector<FolderEntry> entries;
     WIN32_FIND_DATAW found{};
-    const HANDLE listing = FindFirstFileExW(wide::FilePath(Inside(folder, "*")).c_str(),
-                                            FindExInfoBasic, &found, FindExSearchNameMatch,
-                                            nullptr, 0);
+    const HANDLE listing =
+        FindFirstFileExW(wide::FilePath(Inside(folder, "*")).c_str(), FindExInfoBasic, &found,
+                         FindExSearchNameMatch, nullptr, 0);
     if (listing == INVALID_HANDLE_VALUE) return entries;
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
@@ -149,9 +150,9 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
         if (name == L"." || name == L"..") continue;
         constexpr DWORD kNotPlain =
             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-        entries.push_back({wide::Utf8(name), (found.dwFileAttributes & kNotPlain) == 0,
-                           std::chrono::nanoseconds(
-                               (Ticks(now) - Ticks(found.ftLastWriteTime)) * 100)});
+        entries.push_back(
+            {wide::Utf8(name), (found.dwFileAttributes & kNotPlain) == 0,
+             std::chrono::nanoseconds((Ticks(now) - Ticks(found.ftLastWriteTime)) * 100)});
     } while (FindNextFileW(listing, &found));
     FindClose(listing);
     return entries;

@@ -65,8 +65,8 @@ void RemoveStale(const std::string& folder) {
         if (!maker || !entry.regular_file) continue;
         // One process writes one file at a time: a name of this process's id is from an
         // earlier process that had the same id.
-        const bool maker_gone = *maker == file_system::CurrentProcessId() ||
-                                !file_system::ProcessIsRunning(*maker);
+        const bool maker_gone =
+            *maker == file_system::CurrentProcessId() || !file_system::ProcessIsRunning(*maker);
         if (maker_gone || entry.age > kStaleAge) file_system::RemoveFile(folder, entry.name);
     }
 }

@@ -740,15 +740,15 @@ TEST(ReplacementName, TellsOurNewFilesAndTheirMaker) {
         {"Vorlane.ini.new-4242-7", std::nullopt},
         {"vor1A2B.tmp", std::nullopt},
         {".vorlane-", std::nullopt},
-        {".vorlane-00004242-000000000000007", std::nullopt},     // a digit short
-        {".vorlane-00004242-00000000000000070", std::nullopt},   // a digit more
-        {".vorlane-0004242-00000000000000007", std::nullopt},    // the dash a place early
+        {".vorlane-00004242-000000000000007", std::nullopt},    // a digit short
+        {".vorlane-00004242-00000000000000070", std::nullopt},  // a digit more
+        {".vorlane-0004242-00000000000000007", std::nullopt},   // the dash a place early
         {".vorlane-00004242-0000000000000007.ini", std::nullopt},
         {".vorlane-00004242-0000000000000007~", std::nullopt},
         {"x.vorlane-00004242-000000000000007", std::nullopt},
-        {"vorlane-00004242-00000000000000007", std::nullopt},    // not hidden
+        {"vorlane-00004242-00000000000000007", std::nullopt},  // not hidden
         {".Vorlane-00004242-0000000000000007", std::nullopt},
-        {".vorlane-0000ABCD-0000000000000007", std::nullopt},    // capitals
+        {".vorlane-0000ABCD-0000000000000007", std::nullopt},  // capitals
         {".vorlane-00004242-000000000000000G", std::nullopt},
         {".vorlane-00004242_0000000000000007", std::nullopt},
         {".vorlane-+0004242-0000000000000007", std::nullopt},

@@ -150,16 +150,16 @@ void PlatformProfile::WriteStrings(std::string_view section, std::initializer_li
     const auto write_into = [&](const std::wstring& file) {
         bool written = true;
         for (const Entry& entry : changes) {
-            written = written && WritePrivateProfileStringW(
-                                     Utf16(section).c_str(), Utf16(entry.key).c_str(),
-                                     Utf16(entry.value).c_str(), file.c_str()) != FALSE;
+            written = written &&
+                      WritePrivateProfileStringW(Utf16(section).c_str(), Utf16(entry.key).c_str(),
+                                                 Utf16(entry.value).c_str(), file.c_str()) != FALSE;
         }
         return written;
     };
     // Every name of ours has the same length: whether the copy beside the file fits the
     // profile calls is known before it is made.
-    const bool through_work = !FitsProfileCalls(path) ||
-                              !FitsProfileCalls(FilePath(directory + replacement::NewName()));
+    const bool through_work =
+        !FitsProfileCalls(path) || !FitsProfileCalls(FilePath(directory + replacement::NewName()));
     const WorkFile work;
     if (through_work) {
         if (work.Path().empty()) return;

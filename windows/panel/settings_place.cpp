@@ -84,8 +84,8 @@ namespace {
 SettingsFacts LookBeside(const std::string& program_directory) {
     SettingsFacts facts;
     facts.program_directory = LongPath(program_directory);
-    const DWORD attributes =
-        GetFileAttributesW(wide::FilePath(Join(facts.program_directory, kSettingsFileName)).c_str());
+    const DWORD attributes = GetFileAttributesW(
+        wide::FilePath(Join(facts.program_directory, kSettingsFileName)).c_str());
     facts.file_beside_program = attributes != INVALID_FILE_ATTRIBUTES;
     return facts;
 }

@@ -247,7 +247,8 @@ TEST(PanelWindow, ReadsAndWritesItsSettingsInAFolderOfAnyNameAndDepth) {
         EXPECT_EQ(started.IniText("LastData", "FormLeft"), "3000");
         EXPECT_EQ(started.IniText("LastData", "FormTop"), "1350");
         EXPECT_EQ(started.IniText("User", "FreqSpan"), "146");
-        EXPECT_EQ(FileNames(started.place), (std::vector<std::string>{"Vorlane.ini", "vorlane.exe"}));
+        EXPECT_EQ(FileNames(started.place),
+                  (std::vector<std::string>{"Vorlane.ini", "vorlane.exe"}));
     }
 }
 

@@ -31,7 +31,8 @@ std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
 }
 
 void WriteBytes(const std::filesystem::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // The names in `folder`, in UTF-8, at any length of path.
@@ -266,13 +267,13 @@ TEST(PlatformProfile, AWriteRemovesOurStaleCopiesOnly) {
     const std::string gone = replacement::Name(4000000000u, 1);
     const std::string in_use = replacement::Name(GetCurrentProcessId(), 2);
     const std::string old = replacement::Name(vorlane::test::AnotherRunningProcess(), 3);
-    const std::string kept[] = {"Vorlane.ini.new-20240101-1", "Vorlane.ini.new-2024",
-                                "vor1A2B.tmp", replacement::Name(4000000000u, 4) + ".ini"};
+    const std::string kept[] = {"Vorlane.ini.new-20240101-1", "Vorlane.ini.new-2024", "vor1A2B.tmp",
+                                replacement::Name(4000000000u, 4) + ".ini"};
     for (const std::string& name : {gone, in_use, old, kept[0], kept[1], kept[2], kept[3]}) {
         file.dir.Write(name, "[LastData]\r\nFormLeft=1\r\n");
-        std::filesystem::last_write_time(
-            file.dir.File(name), std::filesystem::file_time_type::clock::now() -
-                                     replacement::kStaleAge - std::chrono::minutes(1));
+        std::filesystem::last_write_time(file.dir.File(name),
+                                         std::filesystem::file_time_type::clock::now() -
+                                             replacement::kStaleAge - std::chrono::minutes(1));
     }
 
     file.profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});

@@ -3,6 +3,8 @@
 
 #include <thread>
 
+#include "core/file_system.h"
+#include "core/wide_text.h"
 #include "windows/panel/control_ids.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
@@ -106,12 +108,8 @@ bool StartWithPipes(const std::string& program_name, const std::string& argument
     startup.hStdOutput = out_write;
     startup.hStdError = err_read ? err_write : out_write;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    const std::wstring program =
-        (BuildDirectory() / std::filesystem::path(std::u8string(program_name.begin(),
-                                                                program_name.end())))
-            .wstring();
-    std::wstring command_line = L"\"" + program + L"\" " + std::filesystem::path(
-        std::u8string(arguments.begin(), arguments.end())).wstring();
+    const std::wstring program = (BuildDirectory() / file_system::PathOf(program_name)).wstring();
+    std::wstring command_line = L"\"" + program + L"\" " + wide::Utf16(arguments);
     const bool started =
         CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
