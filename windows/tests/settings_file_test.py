@@ -5,9 +5,10 @@
     settings_file_test.py SESSION_DIR BIN_DIR
 
 Runs in the Wine session that windows/tools/wine/session started in SESSION_DIR (its Xvfb display and
-its prefix). A folder, a FIFO and a read-only file where Vorlane.ini should be; and the panel
-killed with SIGKILL at random moments of its close, while it writes the position. Every process
-started here is ended by its pid.
+its prefix). A folder, a FIFO and a read-only file where Vorlane.ini should be; files beside it
+named like the panel's own new files; a copy in a folder deeper than 260 characters; and the
+panel killed with SIGKILL at random moments of its close, while it writes the position. Every
+process started here is ended by its pid.
 """
 
 import os
@@ -46,8 +47,8 @@ class Panel:
     def __init__(self, folder, env, started):
         self.output = open(folder.parent / ("output-%d" % len(started)), "w")
         self.popen = subprocess.Popen(["wine", str(folder / "vorlane.exe")], env=env,
-                                      stdin=subprocess.DEVNULL, stdout=self.output,
-                                      stderr=subprocess.STDOUT)
+                                      cwd=folder.parent, stdin=subprocess.DEVNULL,
+                                      stdout=self.output, stderr=subprocess.STDOUT)
         started.append(self)
         self.env = env
 
@@ -88,8 +89,8 @@ class WineSettingsFile(unittest.TestCase):
     def names(self):
         return sorted(path.name for path in self.dir.iterdir())
 
-    def start(self):
-        panel = Panel(self.dir, self.env, self.started)
+    def start(self, folder=None):
+        panel = Panel(folder or self.dir, self.env, self.started)
         window = panel.window()
         self.assertIsNotNone(window, "no window; vorlane.exe ended with %s" % panel.popen.poll())
         return panel, window
@@ -126,6 +127,21 @@ class WineSettingsFile(unittest.TestCase):
         self.close(*self.start())
         self.assertNotEqual(self.ini.read_bytes(), OLD_TEXT.encode())
         self.assertEqual(self.names(), sorted(["Vorlane.ini", "vorlane.exe"] + LOOK_ALIKES))
+
+    def test_a_copy_deeper_than_260_characters_reads_and_writes_the_file_beside_it(self):
+        # Started from the command line (CreateProcessW takes no program beyond 260 characters).
+        deep = self.dir.joinpath(*("a folder of a long name, number %d" % i for i in range(8)))
+        self.assertGreater(len("Z:" + str(deep / "Vorlane.ini")), 260)
+        deep.mkdir(parents=True)
+        shutil.copy2(BIN_DIR / "vorlane.exe", deep / "vorlane.exe")
+        (deep / "Vorlane.ini").write_bytes(OLD_TEXT.encode())
+        self.close(*self.start(deep))
+        text = (deep / "Vorlane.ini").read_text()
+        self.assertIn("CallSign=K1ABC", text)
+        # Read: the position off every screen was moved onto one, not the default's 1065 twips.
+        self.assertNotIn("FormLeft=-99999", text)
+        self.assertNotIn("FormLeft=1065", text)
+        self.assertEqual(sorted(p.name for p in deep.iterdir()), ["Vorlane.ini", "vorlane.exe"])
 
     def test_killed_while_closing_the_file_is_the_old_or_the_new_never_between(self):
         # The file a close writes, and when in the close it is replaced (the process lives on

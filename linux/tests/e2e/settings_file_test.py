@@ -4,7 +4,8 @@
 
     dbus-run-session -- python3 settings_file_test.py BIN_DIR
 
-A folder, a FIFO and a link to nothing where Vorlane.ini should be; and the panel killed with
+A folder, a FIFO and a link to nothing where Vorlane.ini should be; files beside it named like
+the panel's own new files; a settings file of the longest name; and the panel killed with
 SIGKILL at random moments of its close, while it writes the position. Every process started
 here is ended by its pid; Xvfb picks a free display number itself (-displayfd).
 """
