@@ -223,8 +223,8 @@ TEST(PanelWindow, WritesWhereTheWindowWasMovedKeepingTheUsersSettings) {
 
 // A copy unpacked in a folder named in any script, or deep enough that the new file written
 // beside Vorlane.ini has a path beyond MAX_PATH, reads the Vorlane.ini beside it and writes its
-// position there. (A program deeper still is not started by CreateProcessW under Wine: a
-// settings file beyond MAX_PATH has its tests in process.)
+// position there. (A program deeper still is not started by CreateProcessW under Wine:
+// settings_file_test.py starts one from the command line.)
 TEST(PanelWindow, ReadsAndWritesItsSettingsInAFolderOfAnyNameAndDepth) {
     const std::filesystem::path folders[] = {
         u8"Desktop/無線",
