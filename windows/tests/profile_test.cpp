@@ -305,6 +305,8 @@ TEST(PlatformProfile, FoldersOfAnyNameAndLengthHoldTheFileAsAPlainFolderDoes) {
                                              long_folder / u8"無線, one folder deeper"};
     const std::string texts[] = {
         "[Other]\nkeep=this\n\n; a note\n[User]\nCallSign=JA1XYZ\nFreqSpan=146\n",
+        // Saved as UTF-8 by an editor: bytes the ANSI code page reads as other characters.
+        "; \xE7\x84\xA1\xE7\xB7\x9A\r\n[User]\r\nCallSign=\xCE\xA9\x81\r\nFreqSpan=146\r\n",
         std::string(kUtf16Text, sizeof kUtf16Text - 1),
     };
     for (const std::filesystem::path& name : folders) {
