@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panel/layout.h"
+#include "core/wide_text.h"
 #include "panel/one_panel.h"
 
 namespace vorlane::win32 {
@@ -16,14 +17,7 @@ constexpr char kMarkName[] = "Vorlane.SettingsFile";
 // The one way of writing a path for every way of naming the file: full, with backslashes, the
 // long names of the folders that exist, in capitals, as UTF-8.
 std::string NormalisedPath(const std::string& path) {
-    const auto wide = [](const std::string& text) {
-        std::wstring out(text.size() + 1, L'\0');
-        out.resize(static_cast<std::size_t>(MultiByteToWideChar(
-            CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()))));
-        if (!out.empty()) out.pop_back();  // the terminating NUL
-        return out;
-    };
-    std::wstring name = wide(path);
+    const std::wstring name = wide::FilePath(path);
     std::wstring full(32768, L'\0');
     full.resize(
         GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
@@ -36,11 +30,7 @@ std::string NormalisedPath(const std::string& path) {
     LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.data(),
                   static_cast<int>(full.size()), upper.data(), static_cast<int>(upper.size()),
                   nullptr, nullptr, 0);
-    std::string utf8(upper.size() * 3, '\0');
-    utf8.resize(static_cast<std::size_t>(
-        WideCharToMultiByte(CP_UTF8, 0, upper.data(), static_cast<int>(upper.size()), utf8.data(),
-                            static_cast<int>(utf8.size()), nullptr, nullptr)));
-    return utf8;
+    return wide::PathText(upper);
 }
 
 HWND MarkedWindow(std::uintptr_t mark) {
