@@ -21,9 +21,7 @@ constexpr ProfileKey kFormLeft = {kLastData, "FormLeft"};
 constexpr ProfileKey kFormTop = {kLastData, "FormTop"};
 constexpr std::array<ProfileKey, 5> kEveryKey = {kCallSign, kFreqSpan, kFreqScroll, kFormLeft,
                                                  kFormTop};
-// 255 characters and the terminating NUL: a call sign of any length an operator writes, whole for
-// the label's tooltip (the label itself shows 12 whole, panel/layout.h).
-constexpr std::size_t kCallSignBufferSize = 256;
+constexpr std::size_t kCallSignBufferSize = 10;  // nine characters and the terminating NUL
 constexpr std::int32_t kHertzPerKilohertz = 1000;
 }  // namespace
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The five settings of "Vorlane.ini", beside the program.
 //
-//   [User]      CallSign    text, at most 255 characters default "QZ9X"   read only
+//   [User]      CallSign    text, at most 9 characters   default "QZ9X"   read only
 //               FreqSpan    display span, kHz            default 150      read only
 //               FreqScroll  arrow step, kHz              default 50       read only
 //   [LastData]  FormLeft    window's left, twips         default 1065     written at shutdown

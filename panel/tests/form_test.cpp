@@ -33,7 +33,7 @@ TEST(StartUp, TakesEachSetting) {
     panel.form.Open();
 
     EXPECT_EQ(panel.transport.Take(), TuneSet(14225000, 500000, 3) + Gain(1));
-    EXPECT_EQ(panel.toolkit.text[Label1], "DL1ABCDEFGHI");
+    EXPECT_EQ(panel.toolkit.text[Label1], "DL1ABCDEF");
     EXPECT_EQ(panel.form.State().SpanHz, 500000);
     EXPECT_EQ(panel.form.State().ScrollHz, 10000);
     EXPECT_EQ(panel.toolkit.left, -300.0f);

@@ -195,7 +195,7 @@ TEST(PanelWindow, ReadsItsSettingsBesideTheProgramAndLeavesAnUnchangedFileAlone)
     PanelProcess& panel = *started.panel;
     ASSERT_NE(panel.Window(), nullptr);
     EXPECT_EQ(started.start_up, TuneSet(14225000, 500000, 3) + Gain(1));
-    EXPECT_EQ(panel.Text(Label1), "AB1CDEFGHIJK") << "12 characters, whole";
+    EXPECT_EQ(panel.Text(Label1), "AB1CDEFGH") << "the first 9 characters";
     EXPECT_TRUE(panel.Visible(Up)) << "start-up leaves the arrows as laid out";
     EXPECT_TRUE(panel.Visible(Down));
     const int dpi = Dpi(panel.Window());
@@ -802,29 +802,23 @@ bool EndsInALetter(const Ink& ink) {
 // label never wraps, and draws a text that does not fit it with an ellipsis at the end, which
 // the screen shows for none of them. A longer one is cut that way; its text, which is its
 // accessible name, and its tooltip hold it whole.
-TEST(PanelWindow, TheCallSignIsShownWholeUpTo12Characters) {
-    struct Case {
-        const char* call_sign;
-        bool whole;
-    };
-    const Case cases[] = {
-        {"PA3ABC/P", true},       {"VK2/DL1AB", true},     {"MM0ABC/MM", true},
-        {"VE3/DL1ABC/P", true},   {"WWWWWWWWWWWW", true},  {"MMMMMMMMMMMM", true},
-        {"VE3/DL1ABC/MM", false}, {"WWWWWWWWWWWWWWWWWWWW", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.call_sign);
-        Started started("[User]\r\nCallSign=" + std::string(c.call_sign) + "\r\n");
+// The settings take a call sign's first 9 characters, and the label shows them whole on one
+// line, the widest letters included.
+TEST(PanelWindow, TheCallSignIsShownWhole) {
+    const char* const cases[] = {"PA3ABC/P", "VK2/DL1AB", "MM0ABC/MM", "VE3/DL1ABC/P",
+                                 "WWWWWWWWWWWW", "MMMMMMMMMMMM"};
+    for (const char* call_sign : cases) {
+        SCOPED_TRACE(call_sign);
+        Started started("[User]\r\nCallSign=" + std::string(call_sign) + "\r\n");
         PanelProcess& panel = *started.panel;
         ASSERT_NE(panel.Window(), nullptr);
         HWND label = panel.Control(Label1);
-        EXPECT_EQ(panel.Text(label), c.call_sign);
+        EXPECT_EQ(panel.Text(label), std::string(call_sign).substr(0, 9));
         const auto style = static_cast<DWORD>(GetWindowLongPtrA(label, GWL_STYLE));
         EXPECT_EQ(style & SS_TYPEMASK, static_cast<DWORD>(SS_LEFTNOWORDWRAP)) << "never wrapped";
         EXPECT_EQ(style & SS_ELLIPSISMASK, static_cast<DWORD>(SS_ENDELLIPSIS));
-        EXPECT_EQ(EndsInALetter(InkOf(label)), c.whole);
-        EXPECT_EQ(panel.TooltipText(Label1),
-                  c.whole ? std::nullopt : std::optional<std::string>(c.call_sign));
+        EXPECT_TRUE(EndsInALetter(InkOf(label)));
+        EXPECT_EQ(panel.TooltipText(Label1), std::nullopt);
 
         // The top line's room ends before the version's.
         RECT label_rect;

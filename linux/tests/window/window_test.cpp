@@ -658,9 +658,10 @@ TEST(WindowTest, EveryCaptionFitsItsControl) {
     }
 }
 
-// A call sign of up to 12 characters is shown whole on one line, widest letters included; a
-// common one in the window's own font. A longer one is cut with an ellipsis, and its tooltip
-// and accessible name hold it whole.
+// The label shows up to 12 characters whole on one line, widest letters included; a common
+// call in the window's own font. A longer text is cut with an ellipsis, and its tooltip and
+// accessible name hold it whole. (The settings take a call sign's first 9 characters, so that
+// whatever they give is shown whole.)
 TEST(WindowTest, TheCallSignIsShownWholeUpTo12Characters) {
     struct Case {
         const char* call_sign;
@@ -682,7 +683,8 @@ TEST(WindowTest, TheCallSignIsShownWholeUpTo12Characters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call_sign);
-        Window window("[User]\nCallSign=" + std::string(c.call_sign) + "\n");
+        Window window;
+        window.panel.SetText(ControlId::Label1, c.call_sign);
         auto* label = dynamic_cast<OneLineLabel*>(window.panel.Control(ControlId::Label1));
         ASSERT_NE(label, nullptr);
         const QString call_sign = QString::fromUtf8(c.call_sign);
@@ -708,6 +710,12 @@ TEST(WindowTest, TheCallSignIsShownWholeUpTo12Characters) {
         // The top line's room ends before the version's.
         EXPECT_LT(label->geometry().right(), window.panel.Control(ControlId::Version)->x());
     }
+    // From the settings file, the first 9 characters, whole.
+    Window window("[User]\nCallSign=VE3/DL1ABC/P\n");
+    auto* label = dynamic_cast<OneLineLabel*>(window.panel.Control(ControlId::Label1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("VE3/DL1AB"));
+    EXPECT_EQ(label->Shown(), label->text());
 }
 
 TEST(WindowTest, OverflowIsReportedAndEndsWithoutShutdown) {
