@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "linux/app/settings_location.h"
+#include "linux/window/one_line_label.h"
 #include "panel/placement.h"
 
 namespace vorlane {
@@ -179,11 +180,7 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
             groups_[static_cast<std::size_t>(spec.id)] = group;
             return new QGroupBox(caption, parent);
         }
-        case ControlKind::Label: {
-            auto* label = new QLabel(caption, parent);
-            label->setTextFormat(Qt::PlainText);
-            return label;
-        }
+        case ControlKind::Label: return new OneLineLabel(caption, parent);
     }
     return nullptr;
 }
@@ -244,7 +241,7 @@ void QtPanel::SetChosen(ControlId id, bool chosen) {
 }
 
 void QtPanel::SetText(ControlId id, std::string_view text) {
-    static_cast<QLabel*>(Control(id))->setText(ToQString(text));
+    static_cast<OneLineLabel*>(Control(id))->Show(ToQString(text));
 }
 
 float QtPanel::LeftTwips() { return left_.Twips(pos().x(), dpi_); }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linux/window/qt_panel_service.h"
 
+#include "linux/window/bring_to_front.h"
+
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QLabel>
@@ -62,6 +64,10 @@ void QtPanelService::Dispatch() {
 
 void QtPanelService::WatchWrites() {
     writable_->setEnabled(dbus_connection_has_messages_to_send(bus_));
+}
+
+void QtPanelService::Activate() {
+    if (!panel_.Closed()) BringToFront(panel_);
 }
 
 PressOutcome QtPanelService::Press(ControlId id) {

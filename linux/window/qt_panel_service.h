@@ -28,6 +28,7 @@ class QtPanelService final : public QObject, private ScriptedPanel {
   private:
     // ScriptedPanel
     PressOutcome Press(ControlId id) override;
+    void Activate() override;
     PanelProperties Properties() override;
 
     void Dispatch();

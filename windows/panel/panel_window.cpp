@@ -56,6 +56,13 @@ PixelRect ToPixelRect(const RECT& r) { return {r.left, r.top, r.right - r.left, 
 // Whether the control itself is shown (an arrow hides at its band edge), whatever the window.
 bool Shown(HWND control) { return (GetWindowLongPtrA(control, GWL_STYLE) & WS_VISIBLE) != 0; }
 
+std::string WindowText(HWND window) {
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 bool IsOption(ControlId id) { return Spec(id).kind == ControlKind::OptionButton; }
 
 bool SameGroup(ControlId a, ControlId b) {
@@ -99,6 +106,7 @@ PanelWindow::PanelWindow(HINSTANCE instance, Transport& transport)
 
 PanelWindow::~PanelWindow() {
     if (font_) DeleteObject(font_);
+    if (call_sign_font_) DeleteObject(call_sign_font_);
     if (shortcuts_) DestroyAcceleratorTable(shortcuts_);
     if (com_) CoUninitialize();
 }
@@ -272,6 +280,16 @@ void PanelWindow::CreateTooltips() {
         tool.lpszText = text.data();  // the control keeps a copy
         SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     }
+    if (call_sign_cut_) {
+        std::string text = WindowText(Control(ControlId::Label1));
+        TTTOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(Control(ControlId::Label1));
+        tool.lpszText = text.data();
+        SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 // The tooltip's text is each control's accessible description too, for screen readers. Done
@@ -323,6 +341,42 @@ void PanelWindow::MakeFont() {
     }
 }
 
+// Label1 in the largest size of font_ at which the call sign's first kCallSignShownWhole
+// characters fit it (panel/layout.h); what does not fit then is cut with an ellipsis.
+void PanelWindow::FitCallSign() {
+    HWND label = Control(ControlId::Label1);
+    LOGFONTW base{};
+    if (label == nullptr || font_ == nullptr || !GetObjectW(font_, sizeof base, &base)) return;
+    const std::string text = WindowText(label);
+    RECT room;
+    GetClientRect(label, &room);
+    auto make = [&base](double scale) {
+        LOGFONTW font = base;
+        font.lfHeight = static_cast<LONG>(std::lround(base.lfHeight * scale));
+        font.lfWidth = static_cast<LONG>(std::lround(base.lfWidth * scale));
+        return CreateFontIndirectW(&font);
+    };
+    HDC dc = GetDC(label);
+    auto width_at = [&](double scale, std::size_t characters) {
+        HFONT font = make(scale);
+        HGDIOBJ before = SelectObject(dc, font);
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text.data(), static_cast<int>(std::min(text.size(), characters)),
+                              &size);
+        SelectObject(dc, before);
+        DeleteObject(font);
+        return size.cx;
+    };
+    const double scale = FontScaleThatFits(
+        [&](double s) { return width_at(s, kCallSignShownWhole) <= room.right - room.left; });
+    call_sign_cut_ = width_at(scale, text.size()) > room.right - room.left;
+    ReleaseDC(label, dc);
+    HFONT fitted = scale == 1.0 ? nullptr : make(scale);
+    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(fitted ? fitted : font_), TRUE);
+    if (call_sign_font_) DeleteObject(call_sign_font_);
+    call_sign_font_ = fitted;
+}
+
 void PanelWindow::LayOut() {
     MakeFont();
     for (const ControlSpec& spec : kControls) {
@@ -332,6 +386,7 @@ void PanelWindow::LayOut() {
                    Pixels(spec.height_twips), TRUE);
         if (font_) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
+    FitCallSign();
     SizeWindow();
 }
 
@@ -408,6 +463,7 @@ void PanelWindow::SetChosen(ControlId id, bool chosen) {
 
 void PanelWindow::SetText(ControlId id, std::string_view text) {
     SetWindowTextA(Control(id), std::string(text).c_str());
+    if (id == ControlId::Label1) FitCallSign();
 }
 
 float PanelWindow::LeftTwips() {

@@ -41,6 +41,7 @@ class PanelWindow final : public WindowBase, private FormToolkit {
 
     void CreateControls();
     void MakeFont();
+    void FitCallSign();  // Label1's font, and whether the call sign is cut
     void LayOut();      // places every control at dpi_ and sizes the window
     void SizeWindow();  // the window's frame around the client area at dpi_
     void KeepOnScreen();
@@ -69,6 +70,8 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     std::array<HWND, kControls.size()> controls_{};
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     HFONT font_ = nullptr;
+    HFONT call_sign_font_ = nullptr;  // a smaller font_, where the call sign needs it
+    bool call_sign_cut_ = false;
     HACCEL shortcuts_ = nullptr;
     HWND tooltips_ = nullptr;
     bool com_ = false;      // COM started on this thread, for the accessible descriptions

@@ -82,7 +82,7 @@ TEST(CommandLine, ThePanel) {
         "\n"
         "Settings file: ";
     // The help ends with the file this copy would use and why (the rule has tests of its own).
-    for (const char* asked : {"--help", "-h"}) {
+    for (const char* asked : {"--help", "-h", "/?"}) {
         const Ran ran = test::Run("vorlane.exe", asked);
         EXPECT_EQ(ran.status, 0u) << asked;
         EXPECT_TRUE(ran.out.starts_with(help)) << asked << ": " << ran.out;
@@ -141,6 +141,7 @@ TEST(CommandLine, TheMonitor) {
     Check("vorlane-monitor.exe",
           {
               {"--help", 0, help, ""},
+              {"/?", 0, help, ""},  // as Windows programs take it
               {"-h", 0, help, ""},
               {"--version", 0, "vorlane-monitor 1.2\n", ""},
               {"-V", 0, "vorlane-monitor 1.2\n", ""},
@@ -172,6 +173,7 @@ TEST(CommandLine, TheBridge) {
     Check("vorlane-rigctl.exe",
           {
               {"--help", 0, help, ""},
+              {"/?", 0, help, ""},  // as Windows programs take it
               {"-h", 0, help, ""},
               {"--version", 0, "vorlane-rigctl 1.2\n", ""},
               {"-V", 0, "vorlane-rigctl 1.2\n", ""},
@@ -184,6 +186,9 @@ TEST(CommandLine, TheBridge) {
                                "65535")},
               {"--quiet=yes", 2, "", ExpectedMistake(r, "option '--quiet' takes no value")},
               {"4532", 2, "", ExpectedMistake(r, "unexpected argument '4532'")},
+              {"--quiet --verbose", 2, "",
+               ExpectedMistake(r, "options '--quiet' and '--verbose' exclude each other: give "
+                                  "one of them")},
           });
 }
 

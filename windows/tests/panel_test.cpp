@@ -661,6 +661,174 @@ TEST(PanelWindow, EveryButtonAndOptionHasItsTooltip) {
     EXPECT_EQ(panel.TooltipText(Meter40)->substr(0, 18), "40 metre band (7):");
 }
 
+// What a second start of the program at `program` wrote, and how it ended.
+struct SecondStart {
+    DWORD status = 99;
+    std::string out;
+    std::string err;
+};
+
+SecondStart StartAgain(const std::filesystem::path& program) {
+    SecondStart second;
+    PROCESS_INFORMATION process{};
+    HANDLE out = nullptr;
+    HANDLE err = nullptr;
+    if (!StartWithPipes(program.string(), "", process, out, &err)) return second;
+    WaitForSingleObject(process.hProcess, 30000);
+    second.status = EndProcess(process, 98);
+    for (auto [pipe, text] : {std::pair{out, &second.out}, std::pair{err, &second.err}}) {
+        DWORD available = 0;
+        while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            std::string chunk(available, '\0');
+            DWORD got = 0;
+            if (!::ReadFile(pipe, chunk.data(), available, &got, nullptr)) break;
+            text->append(chunk, 0, got);
+        }
+        CloseHandle(pipe);
+    }
+    return second;
+}
+
+// Whether `window` becomes the foreground window within a few seconds: another process's window
+// takes the foreground once its own thread has handled the change.
+bool BecomesForeground(HWND window) {
+    for (int tries = 0; tries < 100 && GetForegroundWindow() != window; ++tries) {
+        PumpFor(std::chrono::milliseconds(50));
+    }
+    return GetForegroundWindow() == window;
+}
+
+// One panel per settings file: a second start on the same file, through the folder's name in
+// capitals too, brings the first panel to the front and ends with status 0 and one line,
+// sending nothing; a panel on another file runs beside it.
+TEST(PanelWindow, ASecondStartOnTheSameFileBringsTheFirstToTheFront) {
+    Started first("[LastData]\r\nFormLeft=300\r\nFormTop=300\r\n");
+    ASSERT_NE(first.panel->Window(), nullptr);
+    Started other("[LastData]\r\nFormLeft=3000\r\nFormTop=300\r\n");
+    ASSERT_NE(other.panel->Window(), nullptr);
+    const std::filesystem::path folder = first.folder.Path();
+    std::string shouted = folder.string();
+    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(shouted, folder.string());
+    for (const std::filesystem::path& program :
+         {folder / "vorlane.exe", std::filesystem::path(shouted) / "VORLANE.EXE"}) {
+        SCOPED_TRACE(program.string());
+        SetForegroundWindow(other.panel->Window());
+        ASSERT_TRUE(BecomesForeground(other.panel->Window()));
+        const SecondStart second = StartAgain(program);
+        EXPECT_EQ(second.status, 0u) << second.err;
+        EXPECT_EQ(second.out, "");
+        // The file as the program names it: its folder's letters, as the file system gives them.
+        const auto lower = [](std::string text) {
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        EXPECT_EQ(lower(second.err), lower("vorlane: a panel already runs on " +
+                                           (folder / "Vorlane.ini").string() +
+                                           "; it is brought to the front, and this one ends\r\n"));
+        EXPECT_TRUE(BecomesForeground(first.panel->Window()));
+        EXPECT_EQ(TheReceiver().Take(), Commands{}) << "the receiver is left as it was";
+    }
+    EXPECT_TRUE(IsWindow(other.panel->Window()));
+}
+
+// The ink of a window as the screen shows it: each pixel that differs from the colour most of
+// its pixels have, row by row.
+struct Ink {
+    int width = 0;
+    int height = 0;
+    std::vector<bool> pixels;
+    bool At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Ink InkOf(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    Ink ink;
+    ink.width = rect.right - rect.left;
+    ink.height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, ink.width, -ink.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ before = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, ink.width, ink.height, screen, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    const auto* colours = static_cast<const std::uint32_t*>(bits);
+    const auto count = static_cast<std::size_t>(ink.width * ink.height);
+    std::vector<std::uint32_t> sorted(colours, colours + count);
+    std::sort(sorted.begin(), sorted.end());
+    std::uint32_t background = 0;
+    std::size_t most = 0;
+    for (std::size_t i = 0, run = 0; i < count; ++i) {
+        run = i > 0 && sorted[i] == sorted[i - 1] ? run + 1 : 1;
+        if (run > most) most = run, background = sorted[i];
+    }
+    for (std::size_t i = 0; i < count; ++i) ink.pixels.push_back(colours[i] != background);
+    SelectObject(copy, before);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+// Whether the text drawn ends in a character that reaches up, as the letters and digits that
+// end the call signs below do, rather than in the dots of an ellipsis, which sit on the line.
+bool EndsInALetter(const Ink& ink) {
+    int right = -1;
+    int top = ink.height;
+    int bottom = -1;
+    for (int y = 0; y < ink.height; ++y) {
+        for (int x = 0; x < ink.width; ++x) {
+            if (!ink.At(x, y)) continue;
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return false;
+    const int upper_third = top + (bottom - top + 1) / 3;
+    for (int x = std::max(0, right - 1); x <= right; ++x) {
+        for (int y = top; y < upper_third; ++y) {
+            if (ink.At(x, y)) return true;
+        }
+    }
+    return false;
+}
+
+// A call sign of up to 12 characters is shown whole on one line, widest letters included: the
+// label never wraps, and draws a text that does not fit it with an ellipsis at the end, which
+// the screen shows for none of them. A longer one is cut that way; its text, which is its
+// accessible name, and its tooltip hold it whole.
+// The settings take a call sign's first 9 characters, and the label shows them whole on one
+// line, the widest letters included.
+TEST(PanelWindow, TheCallSignIsShownWhole) {
+    const char* const cases[] = {"PA3ABC/P", "VK2/DL1AB", "MM0ABC/MM", "VE3/DL1ABC/P",
+                                 "WWWWWWWWWWWW", "MMMMMMMMMMMM"};
+    for (const char* call_sign : cases) {
+        SCOPED_TRACE(call_sign);
+        Started started("[User]\r\nCallSign=" + std::string(call_sign) + "\r\n");
+        PanelProcess& panel = *started.panel;
+        ASSERT_NE(panel.Window(), nullptr);
+        HWND label = panel.Control(Label1);
+        EXPECT_EQ(panel.Text(label), std::string(call_sign).substr(0, 9));
+        const auto style = static_cast<DWORD>(GetWindowLongPtrA(label, GWL_STYLE));
+        EXPECT_EQ(style & SS_TYPEMASK, static_cast<DWORD>(SS_LEFTNOWORDWRAP)) << "never wrapped";
+        EXPECT_EQ(style & SS_ELLIPSISMASK, static_cast<DWORD>(SS_ENDELLIPSIS));
+        EXPECT_TRUE(EndsInALetter(InkOf(label)));
+        EXPECT_EQ(panel.TooltipText(Label1), std::nullopt);
+
+        // The top line's room ends before the version's.
+        RECT label_rect;
+        RECT version_rect;
+        GetWindowRect(label, &label_rect);
+        GetWindowRect(panel.Control(Version), &version_rect);
+        EXPECT_LT(label_rect.right, version_rect.left);
+    }
+}
+
 class OverflowStart : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OverflowStart, ReportsTheKeyAndEndsWithoutSendingOrWriting) {
