@@ -18,11 +18,13 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
 
 #include "linux/app/settings_location.h"
+#include "linux/window/accessible_buttons.h"
 #include "panel/placement.h"
 
 namespace vorlane {
@@ -90,6 +92,7 @@ std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string
 
 QtPanel::QtPanel()
     : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())), paint_later_(this) {
+    UsePanelAccessibleButtons();
     setObjectName(ToQString(kWindow.name));
     setWindowTitle(ToQString(kWindow.title));
     // The icon is read (its image format comes as a plugin) once the event loop runs, after the
@@ -197,6 +200,12 @@ bool QtPanel::Press(ControlId id) {
     if (button == nullptr || button->isHidden()) return false;
     button->click();
     return true;
+}
+
+std::optional<ControlId> QtPanel::IdOf(const QWidget* control) const {
+    const auto found = std::find(controls_.begin(), controls_.end(), control);
+    if (found == controls_.end()) return std::nullopt;
+    return static_cast<ControlId>(found - controls_.begin());
 }
 
 QAbstractButton* QtPanel::Option(ControlId id) const {

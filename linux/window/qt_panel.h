@@ -42,8 +42,8 @@ class QtPanel final : public QWidget, public FormToolkit {
     void AfterEveryHandler(std::function<void()> callback) { after_handler_ = std::move(callback); }
 
     // What a click on a button or option does, through the toolkit's own click: an option is
-    // chosen first, then the form runs the handler. A shortcut and a script press this way.
-    // False, doing nothing, for a label, a frame or a hidden arrow.
+    // chosen first, then the form runs the handler. A shortcut, a script and an assistive tool's
+    // action press this way. False, doing nothing, for a label, a frame or a hidden arrow.
     bool Press(ControlId id);
 
     bool Closed() const { return shut_down_; }  // shutdown has run; no handler runs any more
@@ -53,6 +53,7 @@ class QtPanel final : public QWidget, public FormToolkit {
     void KeepTitleBarOnScreen();
 
     QWidget* Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
+    std::optional<ControlId> IdOf(const QWidget* control) const;
     int Dpi() const { return dpi_; }
 
     // FormToolkit
