@@ -217,6 +217,11 @@ QButtonGroup* QtPanel::GroupOf(ControlId option) const {
 }
 
 void QtPanel::SetVisible(ControlId id, bool visible) { Control(id)->setVisible(visible); }
+bool QtPanel::IsVisible(ControlId id) { return !Control(id)->isHidden(); }
+
+// The window's focus widget, which it keeps while another window is active.
+bool QtPanel::HasFocus(ControlId id) { return focusWidget() == Control(id); }
+void QtPanel::MoveFocus(ControlId id) { Control(id)->setFocus(); }
 
 bool QtPanel::IsChosen(ControlId id) { return Option(id)->isChecked(); }
 

@@ -58,6 +58,9 @@ class QtPanel final : public QWidget, public FormToolkit {
 
     // FormToolkit
     void SetVisible(ControlId id, bool visible) override;
+    bool IsVisible(ControlId id) override;
+    bool HasFocus(ControlId id) override;
+    void MoveFocus(ControlId id) override;
     bool IsChosen(ControlId id) override;
     void SetChosen(ControlId id, bool chosen) override;
     void SetText(ControlId id, std::string_view text) override;

@@ -45,6 +45,8 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     void SizeWindow();  // the window's frame around the client area at dpi_
     void KeepOnScreen();
     void GiveTabStopToChoice(ControlId option);
+    static LRESULT CALLBACK OptionMessage(HWND control, UINT message, WPARAM wparam, LPARAM lparam,
+                                          UINT_PTR id, DWORD_PTR window);
     void CreateShortcuts();
     void CreateTooltips();
     void DescribeControls();
@@ -54,6 +56,9 @@ class PanelWindow final : public WindowBase, private FormToolkit {
 
     // FormToolkit
     void SetVisible(ControlId id, bool visible) override;
+    bool IsVisible(ControlId id) override;
+    bool HasFocus(ControlId id) override;
+    void MoveFocus(ControlId id) override;
     bool IsChosen(ControlId id) override;
     void SetChosen(ControlId id, bool chosen) override;
     void SetText(ControlId id, std::string_view text) override;
@@ -73,6 +78,7 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     HWND tooltips_ = nullptr;
     bool com_ = false;      // COM started on this thread, for the accessible descriptions
     HWND focus_ = nullptr;  // the control that had the focus when the window was deactivated
+    int own_checks_ = 0;    // inside SetChosen or an option's own handling of a message
     WindowCoordinate left_;
     WindowCoordinate top_;
 };
