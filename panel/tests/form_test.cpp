@@ -231,8 +231,11 @@ TEST(Focus, AnArrowThatHidesHandsItToTheOtherArrowOrTheBand) {
     const Case cases[] = {
         {"> to the upper edge", std::nullopt, Up, {Up}, Down},
         {"< to the lower edge", std::nullopt, Down, {Down, Down, Down}, Up},
-        {"a band narrower than the window hides both", "[User]\r\nFreqSpan=500\r\n", Up,
-         {Meter40}, Meter40},
+        {"a band narrower than the window hides both",
+         "[User]\r\nFreqSpan=500\r\n",
+         Up,
+         {Meter40},
+         Meter40},
         {"the focus on an option", std::nullopt, ModeSSB, {Up}, ModeSSB},
     };
     for (const Case& test : cases) {

@@ -543,9 +543,9 @@ TEST(PanelWindow, SpaceHeldOnAnArrowStaysWithTheArrowsAndTheBand) {
 // default action.
 HRESULT DoDefaultAction(HWND control) {
     IAccessible* accessible = nullptr;
-    HRESULT result = AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
-                                                __uuidof(IAccessible),
-                                                reinterpret_cast<void**>(&accessible));
+    HRESULT result =
+        AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&accessible));
     if (FAILED(result)) return result;
     VARIANT self;
     VariantInit(&self);
