@@ -7,7 +7,8 @@
 // linux/window/paint_later.h) to VorlaneForm::Click, and the window's closing to
 // VorlaneForm::Close, once, however the panel ends: the user's close, a signal, the session
 // manager's logout or the application quitting. Each button and option has its shortcut key,
-// working wherever the focus is in the window, and its tooltip, also its accessible description.
+// working wherever the focus is in the window, and its tooltip, also its accessible description;
+// an assistive tool's actions on it press it as a click does (linux/window/accessible_buttons.h).
 // Implements FormToolkit, the only way the form reaches it.
 // Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
 #pragma once

@@ -3,10 +3,10 @@
 // table, and the FormToolkit that the form's handlers drive.
 //
 // Responsibilities: creates the controls in keyboard order, lays them out in pixels at the
-// window's DPI, forwards every button click to VorlaneForm::Click, keeps the window on a screen,
-// runs shutdown when the window closes or the session ends, and ends the program after an
-// unhandled run-time error. Every button and option has a shortcut key (an accelerator table,
-// translated wherever the focus is) and a tooltip.
+// window's DPI, forwards every button click (and an option that another program chooses) to
+// VorlaneForm::Click, keeps the window on a screen, runs shutdown when the window closes or the
+// session ends, and ends the program after an unhandled run-time error. Every button and option
+// has a shortcut key (an accelerator table, translated wherever the focus is) and a tooltip.
 // Collaborations: VorlaneForm (every handler), a Transport to the receiver, PlatformProfile.
 #pragma once
 

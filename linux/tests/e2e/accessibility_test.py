@@ -51,6 +51,11 @@ ACTIONS = [
     ("SSB", "radio button", [("Toggle", tune(14225000, 150000, 3), None)]),
     ("40M", "push button", [("Press", ["rfgain 0x90 1"] + tune(7200000, 150000, 4),
                              "{'Band': <40>, 'CenterHz': <7200000>}")]),
+    # The arrow hides at the band edge; a Press on the hidden arrow does nothing, as no click
+    # can reach it.
+    ("Frequency window up", "push button",
+     [("Press", tune(14275000, 150000, 3), "{'CenterHz': <14275000>, 'UpVisible': <false>}"),
+      ("Press", [], None)]),
     # Two presses in a row are two clicks, however soon the second follows the first.
     ("Frequency window down", "push button",
      [("Press", tune(14175000, 150000, 3), "{'CenterHz': <14175000>}"),
