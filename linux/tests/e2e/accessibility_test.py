@@ -185,10 +185,12 @@ class Accessibility(PanelCase):
             context = GLib.MainContext.default()
             while context.pending():
                 context.iteration(False)
-            desktop = pyatspi.Registry.getDesktop(0)
-            for app in desktop:
-                if app is not None and app.get_process_id() == panel.popen.pid and app.childCount:
-                    return app
+            for app in pyatspi.Registry.getDesktop(0):
+                try:
+                    if app.get_process_id() == panel.popen.pid and app.childCount:
+                        return app
+                except (AttributeError, GLib.Error):
+                    pass  # an earlier panel that has ended, not yet gone from the registry
             return None
         return panel, wait_until(application, "the panel's application on the accessibility bus")
 
