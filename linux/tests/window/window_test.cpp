@@ -153,6 +153,23 @@ TEST(WindowTest, OpensWithSsbAndPlus0ChosenAndTheFocusOn20M) {
     EXPECT_EQ(window.transport.Take(), TuneSet(14225000, 150000, 3) + Gain(1));
 }
 
+// An arrow that hides at the band edge while another window is active (a script pressed it)
+// hands the window's focus to the other arrow, which has it when the window is active again.
+TEST(WindowTest, AnArrowHiddenWhileTheWindowIsInactiveHandsItsFocusOn) {
+    Window window;
+    window.panel.Control(ControlId::Up)->setFocus();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(window.panel.Press(ControlId::Up));
+    EXPECT_TRUE(window.panel.Control(ControlId::Up)->isHidden());
+    EXPECT_EQ(window.panel.focusWidget(), window.panel.Control(ControlId::Down));
+    QApplication::setActiveWindow(&window.panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.panel));
+    EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(ControlId::Down));
+}
+
 // Tab walks the controls by tab index, entering each group of options at its chosen one.
 TEST(WindowTest, TabMovesTheFocusByTabIndex) {
     Window window;
