@@ -240,6 +240,10 @@ void PanelWindow::CreateControls() {
             SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
         if (font_) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        if (IsOption(id)) {
+            SetWindowSubclass(control, &OptionMessage, static_cast<UINT_PTR>(id),
+                              reinterpret_cast<DWORD_PTR>(this));
+        }
         controls_[static_cast<std::size_t>(id)] = control;
         after = control;
         previous = id;
@@ -436,14 +440,47 @@ void PanelWindow::GiveTabStopToChoice(ControlId option) {
     }
 }
 
-void PanelWindow::SetVisible(ControlId id, bool visible) {
-    HWND control = Control(id);
-    if (!visible && GetFocus() == control) {
-        // A hidden control cannot keep the focus: pass it on as Tab would.
-        HWND next = GetNextDlgTabItem(Handle(), control, FALSE);
-        SetFocus(next && next != control ? next : Handle());
+// Another program (a script, an assistive tool) that sends an option BM_SETCHECK chooses it
+// without a click, and the option itself tells nothing. Such a choice runs the option's handler
+// as a click does, once: the group is cleared as a click clears it, the sender is answered, and
+// then the handler runs. The window's own BM_SETCHECK messages pass as they are: SetChosen's,
+// and those an option sends itself while it handles a click or a key.
+LRESULT CALLBACK PanelWindow::OptionMessage(HWND control, UINT message, WPARAM wparam,
+                                            LPARAM lparam, UINT_PTR id, DWORD_PTR window) {
+    auto* self = reinterpret_cast<PanelWindow*>(window);
+    const bool chosen_from_outside = message == BM_SETCHECK && wparam == BST_CHECKED &&
+                                     self->own_checks_ == 0 &&
+                                     SendMessageA(control, BM_GETCHECK, 0, 0) != BST_CHECKED;
+    ++self->own_checks_;
+    const LRESULT result = DefSubclassProc(control, message, wparam, lparam);
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(control, &OptionMessage, id);
+    if (chosen_from_outside) {
+        const auto option = static_cast<ControlId>(id);
+        self->SetChosen(option, true);
+        ReplyMessage(result);
+        self->form_.Click(option);
     }
-    ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+    --self->own_checks_;
+    return result;
+}
+
+void PanelWindow::SetVisible(ControlId id, bool visible) {
+    ShowWindow(Control(id), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool PanelWindow::IsVisible(ControlId id) { return Shown(Control(id)); }
+
+// While the window is not active, the control that gets the focus back when it is.
+bool PanelWindow::HasFocus(ControlId id) {
+    return (GetActiveWindow() == Handle() ? GetFocus() : focus_) == Control(id);
+}
+
+void PanelWindow::MoveFocus(ControlId id) {
+    if (GetActiveWindow() == Handle()) {
+        SetFocus(Control(id));
+    } else {
+        focus_ = Control(id);
+    }
 }
 
 bool PanelWindow::IsChosen(ControlId id) {
@@ -452,6 +489,7 @@ bool PanelWindow::IsChosen(ControlId id) {
 
 // BM_SETCHECK sends no notification, so no handler runs; it does not clear the group either.
 void PanelWindow::SetChosen(ControlId id, bool chosen) {
+    ++own_checks_;
     for (const ControlSpec& spec : kControls) {
         if (spec.id == id || (chosen && SameGroup(id, spec.id))) {
             SendMessageA(Control(spec.id), BM_SETCHECK,
@@ -459,6 +497,7 @@ void PanelWindow::SetChosen(ControlId id, bool chosen) {
         }
     }
     GiveTabStopToChoice(id);
+    --own_checks_;
 }
 
 void PanelWindow::SetText(ControlId id, std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/commands.h"
@@ -15,6 +16,7 @@
 #include "windows/tests/support/panel_process.h"
 
 #include <knownfolders.h>  // after <windows.h>, which they need
+#include <oleacc.h>
 #include <shlobj.h>
 
 namespace vorlane::win32::test {
@@ -500,18 +502,6 @@ TEST(PanelWindow, TabReachesAGroupAtItsChoiceAndArrowsChooseWithinIt) {
     EXPECT_EQ(TheReceiver().Take(), TuneSet(14090000, 20000, 5));
 }
 
-TEST(PanelWindow, AnArrowThatHidesItselfPassesTheFocusOn) {
-    Started started;
-    PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
-    ASSERT_TRUE(panel.Click(Up));
-    EXPECT_FALSE(panel.Visible(Up));
-    EXPECT_EQ(panel.Focus(), panel.Control(Meter10)) << "the next control in tab order";
-    TheReceiver().Take();
-    Press(panel, VK_SPACE);
-    EXPECT_EQ(TheReceiver().Take(), Gain(0) + TuneSet(29000000, 150000, 3)) << "10M pressed";
-}
-
 // The session's end as the system announces it: asked, then told whether it ends.
 LRESULT EndSession(HWND window, bool ending) {
     DWORD_PTR may_end = 0;
@@ -562,19 +552,24 @@ TEST(PanelWindow, TheSessionsEndDuringAnOverflowReportRunsNoShutdown) {
     EXPECT_EQ(started.Ini(), ini) << "shutdown never ran";
 }
 
-// A key posted to the control that has the focus, as the keyboard delivers it, and the
-// commands it sent: waits for `expected` commands (at most 5 s), then a little longer for any
-// beyond them.
-Commands AfterKey(const PanelProcess& panel, WPARAM key, std::size_t expected) {
-    HWND focus = panel.Focus();
-    PostMessageA(focus, WM_KEYDOWN, key, 1);
-    PostMessageA(focus, WM_KEYUP, key, 1 | (3u << 30));
+// The commands received: waits for `expected` of them (at most 5 s), then a little longer for
+// any beyond them.
+Commands SentWithin(std::size_t expected) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (TheReceiver().Count() < expected && std::chrono::steady_clock::now() < deadline) {
         PumpFor(std::chrono::milliseconds(10));
     }
     PumpFor(std::chrono::milliseconds(150));
     return TheReceiver().Take();
+}
+
+// A key posted to the control that has the focus, as the keyboard delivers it, and the
+// commands it sent.
+Commands AfterKey(const PanelProcess& panel, WPARAM key, std::size_t expected) {
+    HWND focus = panel.Focus();
+    PostMessageA(focus, WM_KEYDOWN, key, 1);
+    PostMessageA(focus, WM_KEYUP, key, 1 | (3u << 30));
+    return SentWithin(expected);
 }
 
 struct KeyCase {
@@ -646,6 +641,120 @@ TEST(PanelWindow, AHiddenArrowsShortcutDoesNothing) {
     EXPECT_FALSE(panel.Visible(Up));
     EXPECT_EQ(AfterKey(panel, '5', 5), Gain(0) + TuneSet(14225000, 150000, 3));
     EXPECT_EQ(AfterKey(panel, VK_PRIOR, 4), TuneSet(14275000, 150000, 3)) << "shown again";
+}
+
+// Space held on an arrow, from a fresh start on 20 m: when the arrow hides at the band edge the
+// focus goes to the other arrow, and the Spaces that follow walk the window back across the
+// band; only the arrows' commands leave, and the band stays. (Passed on in tab order, the focus
+// would land on "10M", and the next Space would retune to 10 m.)
+TEST(PanelWindow, SpaceHeldOnAnArrowStaysWithTheArrowsAndTheBand) {
+    struct Case {
+        ControlId arrow;
+        std::vector<std::int32_t> centres;  // of the click that gives it the focus, then each Space
+    };
+    const Case cases[] = {
+        {Up, {14275000, 14225000, 14175000, 14125000, 14075000, 14125000, 14175000}},
+        {Down, {14175000, 14125000, 14075000, 14125000, 14175000, 14225000, 14275000, 14225000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Spec(c.arrow).name);
+        Started started;
+        PanelProcess& panel = *started.panel;
+        ASSERT_NE(panel.Window(), nullptr);
+        ASSERT_TRUE(panel.Click(c.arrow));  // the mouse's click gives it the focus
+        EXPECT_EQ(TheReceiver().Take(), TuneSet(c.centres[0], 150000, 3));
+        for (std::size_t i = 1; i < c.centres.size(); ++i) {
+            EXPECT_EQ(AfterKey(panel, VK_SPACE, 4), TuneSet(c.centres[i], 150000, 3)) << i;
+        }
+        const HWND focus = panel.Focus();
+        EXPECT_TRUE(focus == panel.Control(Up) || focus == panel.Control(Down));
+        EXPECT_EQ(panel.Close(), 0u);
+    }
+}
+
+// What a screen reader does to press a control: the control's accessible object, and its
+// default action.
+HRESULT DoDefaultAction(HWND control) {
+    IAccessible* accessible = nullptr;
+    HRESULT result =
+        AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&accessible));
+    if (FAILED(result)) return result;
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    result = accessible->accDoDefaultAction(self);
+    accessible->Release();
+    return result;
+}
+
+// A screen reader's default action on an option or a button, from a fresh start: one click.
+// Wine 8's oleacc has no default action for the window system's buttons (it answers E_NOTIMPL,
+// and the object's role is a plain client area): there the test can only skip.
+TEST(PanelWindow, AScreenReadersDefaultActionIsOneClick) {
+    struct Case {
+        ControlId control;
+        Commands sent;
+    };
+    const Case cases[] = {
+        {ModeCW, TuneSet(14075000, 150000, 5)},
+        {Meter40, Gain(1) + TuneSet(7200000, 150000, 4)},
+    };
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Spec(c.control).name);
+        Started started;
+        PanelProcess& panel = *started.panel;
+        ASSERT_NE(panel.Window(), nullptr);
+        const HRESULT result = DoDefaultAction(panel.Control(c.control));
+        if (result == E_NOTIMPL) {
+            CoUninitialize();
+            GTEST_SKIP() << "this Wine's oleacc has no default action for buttons";
+        }
+        EXPECT_EQ(result, S_OK);
+        EXPECT_EQ(SentWithin(c.sent.size()), c.sent);
+        EXPECT_EQ(panel.Close(), 0u);
+    }
+    CoUninitialize();
+}
+
+// The roads by which another program chooses an option, from a fresh start (20 m, SSB, "+0 dB"):
+// each runs the option's handler once, and the option is then the group's one choice.
+TEST(PanelWindow, AnOptionChosenFromAnotherProgramSendsItsCommandsOnce) {
+    struct Road {
+        const char* name;
+        std::function<void(HWND)> choose;
+    };
+    const Road roads[] = {
+        {"BM_SETCHECK", [](HWND option) { SendMessageA(option, BM_SETCHECK, BST_CHECKED, 0); }},
+        {"BM_CLICK", [](HWND option) { SendMessageA(option, BM_CLICK, 0, 0); }},
+    };
+    struct Choice {
+        ControlId option;
+        ControlId before;
+        Commands sent;
+    };
+    const Choice choices[] = {
+        {ModeCW, ModeSSB, TuneSet(14075000, 150000, 5)},
+        {RFGainMin20, RFGainPlus0, Gain(3)},
+    };
+    for (const Road& road : roads) {
+        for (const Choice& c : choices) {
+            SCOPED_TRACE(std::string(road.name) + " on " + std::string(Spec(c.option).name));
+            Started started;
+            PanelProcess& panel = *started.panel;
+            ASSERT_NE(panel.Window(), nullptr);
+            road.choose(panel.Control(c.option));
+            EXPECT_EQ(SentWithin(c.sent.size()), c.sent);
+            EXPECT_TRUE(panel.Chosen(c.option));
+            EXPECT_FALSE(panel.Chosen(c.before));
+            // Choosing it again changes nothing and sends nothing.
+            SendMessageA(panel.Control(c.option), BM_SETCHECK, BST_CHECKED, 0);
+            EXPECT_EQ(SentWithin(0), Commands{});
+            EXPECT_EQ(panel.Close(), 0u);
+        }
+    }
 }
 
 TEST(PanelWindow, EveryButtonAndOptionHasItsTooltip) {

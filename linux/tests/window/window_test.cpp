@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "linux/window/late_window.h"
@@ -149,6 +152,23 @@ TEST(WindowTest, OpensWithSsbAndPlus0ChosenAndTheFocusOn20M) {
     EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(ControlId::Meter20));
     EXPECT_EQ(window.Find<QLabel>(ControlId::Label1)->text(), "QZ9X");
     EXPECT_EQ(window.transport.Take(), TuneSet(14225000, 150000, 3) + Gain(1));
+}
+
+// An arrow that hides at the band edge while another window is active (a script pressed it)
+// hands the window's focus to the other arrow, which has it when the window is active again.
+TEST(WindowTest, AnArrowHiddenWhileTheWindowIsInactiveHandsItsFocusOn) {
+    Window window;
+    window.panel.Control(ControlId::Up)->setFocus();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(window.panel.Press(ControlId::Up));
+    EXPECT_TRUE(window.panel.Control(ControlId::Up)->isHidden());
+    EXPECT_EQ(window.panel.focusWidget(), window.panel.Control(ControlId::Down));
+    QApplication::setActiveWindow(&window.panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.panel));
+    EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(ControlId::Down));
 }
 
 // Tab walks the controls by tab index, entering each group of options at its chosen one.
@@ -380,6 +400,34 @@ TEST(WindowTest, EveryButtonAndOptionTellsWhatItDoesAndItsKey) {
     EXPECT_EQ(window.Find(ControlId::Meter40)->toolTip().left(17), "40 metre band (7)");
     EXPECT_EQ(window.Find(ControlId::Up)->accessibleName(), "Frequency window up");
     EXPECT_EQ(window.Find(ControlId::Down)->accessibleName(), "Frequency window down");
+}
+
+// What a screen reader reads of the panel's buttons and options, beside plain Qt buttons made
+// the same way: the same role, name, states and actions. The panel's own actions press through
+// the panel, and nothing else about the controls differs.
+TEST(WindowTest, AssistiveToolsReadTheControlsAsPlainQtButtons) {
+    Window window;
+    QWidget plain;
+    auto* push = new QPushButton(QStringLiteral("40M"), &plain);
+    auto* frame = new QGroupBox(QStringLiteral("RF Gain"), &plain);
+    auto* option = new QRadioButton(QStringLiteral("-10 dB"), frame);
+    auto* chosen = new QRadioButton(QStringLiteral("+0 dB"), frame);
+    chosen->setChecked(true);
+    const std::pair<QWidget*, ControlId> pairs[] = {{push, ControlId::Meter40},
+                                                    {option, ControlId::RFGainMin10},
+                                                    {chosen, ControlId::RFGainPlus0}};
+    const auto seen = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        const QAccessible::State state = face->state();
+        return std::tuple{face->role(), face->text(QAccessible::Name).toStdString(),
+                          std::vector<quint64>{state.checkable, state.checked, state.focusable,
+                                               state.pressed, state.disabled},
+                          face->actionInterface()->actionNames()};
+    };
+    for (const auto& [plain_widget, id] : pairs) {
+        SCOPED_TRACE(Spec(id).name);
+        EXPECT_EQ(seen(window.panel.Control(id)), seen(plain_widget));
+    }
 }
 
 TEST(WindowTest, ChoosingFromCodeRunsNoHandlerAndCanClearAChoice) {
