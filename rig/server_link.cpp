@@ -108,7 +108,9 @@ Clock::time_point ServerLink::Run(Clock::time_point now) {
         TryAddresses(now);
     }
     if (state_ == State::kOpen) {
-        if (in_flight_ && now >= deadline_ && !vfo_mode_) {
+        if (in_flight_ && now >= deadline_ && !vfo_mode_ && silence_.on) {
+            Drop(now);  // rigctld answers nothing while its radio keeps it waiting
+        } else if (in_flight_ && now >= deadline_ && !vfo_mode_) {
             Lost("no answer " + WithinReplyTimeout(), now);
         } else if (in_flight_ && now >= deadline_) {
             // The server answered the VFO question itself; the command waits on the radio.

@@ -667,14 +667,15 @@ TEST_F(Link, WhatTheRigCannotDoIsToldOnceWithItsMeaningAndNotSentAgain) {
 }
 
 TEST_F(Link, ACommandTheServerHoldsForTheRadioIsToldOnceAsTheRadioNotAnswering) {
-    // rigctld for a radio switched off: the question answered at once, each command in more
-    // than 5 s, for a quarter of an hour.
+    // rigctld for a radio switched off, for a quarter of an hour: each command unanswered for
+    // more than 5 s; the question of each new connection answered at once at first, and later
+    // held as well, behind the commands that wait for the radio.
     Connect();
     log.problems.clear();
     Click(7200000, 4, 1);
     for (int i = 0; i < 900; ++i) {
         Wait(std::chrono::seconds(1));
-        if (socket.awaiting && socket.sent.back() == kAskVfoMode) Reply("0\n");
+        if (i < 450 && socket.awaiting && socket.sent.back() == kAskVfoMode) Reply("0\n");
     }
     EXPECT_EQ(log.problems, Lines{"127.0.0.1:4532: the radio does not answer: the server answers, "
                                   "but not \"F 7200000\" within 5 s; sending the latest values "
