@@ -69,7 +69,10 @@ class FakeServer:
 
     def _serve(self):
         for behaviour in self.behaviours:
-            connection, _ = self.listener.accept()
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:  # closed before all the behaviours were used
+                return
             # Closing with a reset leaves no TIME_WAIT behind, so rigctld can take the port next.
             connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\0\0\0\0\0\0\0")
             lines = []
@@ -97,6 +100,10 @@ class FakeServer:
             yield lines[-1]
 
     def close(self):
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)  # wakes the accept that waits
+        except OSError:
+            pass
         self.listener.close()
 
 
