@@ -360,7 +360,7 @@ TEST_F(Link, AfterAQuietCloseTheNextOutageIsToldOnceAndTheReturnToo) {
         {Socket::Progress::kDone, "127.0.0.1:4532: no answer within 5 s; retrying"},
     };
     for (const auto& [opening, outage] : cases) {
-        Wait(Recurrences::kWindow);  // each case a trouble of its own, not the last one back
+        now += Recurrences::kWindow;  // each case a trouble of its own, not the last one back
         socket.sent.clear();
         Click(7200000, 4, 1);
         Exchange();
