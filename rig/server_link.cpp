@@ -13,6 +13,7 @@ namespace {
 constexpr char kRetrying[] = "retrying";
 constexpr char kAtNextCommand[] = "connecting again at the next command";
 constexpr char kRadioSilent[] = "the radio does not answer";
+constexpr int kSilentRepeats = 3;
 
 // "5 s": how long a lookup, a connection or an answer may take.
 std::string ReplyTimeout() {
@@ -108,16 +109,8 @@ Clock::time_point ServerLink::Run(Clock::time_point now) {
         TryAddresses(now);
     }
     if (state_ == State::kOpen) {
-        if (in_flight_ && now >= deadline_ && !vfo_mode_ && silence_.on) {
-            Drop(now);  // rigctld answers nothing while its radio keeps it waiting
-        } else if (in_flight_ && now >= deadline_ && !vfo_mode_) {
-            Lost("no answer " + WithinReplyTimeout(), now);
-        } else if (in_flight_ && now >= deadline_) {
-            // The server answered the VFO question itself; the command waits on the radio.
-            const std::string why = "the server answers, but not \"" + batch_->lines[next_line_] +
-                                    "\" " + WithinReplyTimeout();
-            Drop(now);  // a late answer would be taken for the next line's
-            RadioSilent(why, now);
+        if (in_flight_ && now >= deadline_) {
+            TimedOut(now);
         } else if (!in_flight_ && !vfo_mode_) {
             Send(std::string(kAskVfoMode), now);
         } else if (!in_flight_ && Settled(now) && now >= others_turn_until_ && now >= resend_at_) {
@@ -224,6 +217,20 @@ void ServerLink::Failed(const std::string& why, Clock::time_point now) {
 
 void ServerLink::Closed(Clock::time_point now) { Lost("server closed the connection", now); }
 
+// A line unanswered for kReplyTimeout. A server that answered the VFO question itself and holds
+// a command waits on its radio; rigctld holds even a new connection's question while its radio
+// keeps it waiting. Otherwise the server is as good as gone.
+void ServerLink::TimedOut(Clock::time_point now) {
+    if (vfo_mode_) {
+        const std::string why = "the server answers, but not \"" + batch_->lines[next_line_] +
+                                "\" " + WithinReplyTimeout();
+        Drop(now);  // a late answer would be taken for the next line's
+        return RadioSilent(why, now);
+    }
+    if (!silence_.on) return Lost("no answer " + WithinReplyTimeout(), now);
+    Drop(now);
+}
+
 // Ends the connection; what was on its way waits again. Returns whether anything waits, and so
 // whether the link connects again after the pause.
 bool ServerLink::Drop(Clock::time_point now) {
@@ -273,6 +280,17 @@ void ServerLink::RadioSilent(const std::string& why, Clock::time_point now) {
     silence_ = {true, troubles_.Arrived(kRadioSilent, now)};
     if (silence_.told)
         log_.Outage(name_ + ": " + kRadioSilent + ": " + why + "; sending the latest values again");
+}
+
+// A command the radio leaves unanswered again each time it has answered the others since is a
+// command it cannot do, not a radio that is switched off: without this, such a command would
+// send every setting again and again for ever.
+bool ServerLink::SilentEachTime(const std::string& line) {
+    if (silence_.on) return false;  // the same silence going on
+    const std::string key = Refusals::Key(line);
+    silent_repeats_ = key == silent_line_ ? silent_repeats_ + 1 : 1;
+    silent_line_ = key;
+    return silent_repeats_ >= kSilentRepeats;
 }
 
 // "localhost:4532 (::1)": the address reached, where the name is not that address.
@@ -401,9 +419,15 @@ void ServerLink::Answered(const LineReader::Line& reply_line, Clock::time_point 
             if (refusals_.Record(line)) log_.Notice(answer + ": not sent again");
             break;
         case Reply::Kind::kSilent:
-            resend_at_ = now + backoff_.Next();
-            return RadioSilent(
-                "the server answered " + Quoted(text, reply) + " to \"" + line + "\"", now);
+            if (!SilentEachTime(line)) {
+                resend_at_ = now + backoff_.Next();
+                return RadioSilent(
+                    "the server answered " + Quoted(text, reply) + " to \"" + line + "\"", now);
+            }
+            // The radio answers the rest: this command is what it cannot do.
+            silence_ = {};
+            if (refusals_.Record(line)) log_.Notice(answer + " each time: not sent again");
+            break;
         case Reply::Kind::kFailed:
         case Reply::Kind::kGarbage:
             batch_accepted_ = false;

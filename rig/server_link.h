@@ -160,9 +160,11 @@ class ServerLink {
     void TryAddresses(Clock::time_point now);
     void AddressFailed(const std::string& why);
     void Send(const std::string& line, Clock::time_point now);
+    void TimedOut(Clock::time_point now);
     bool Drop(Clock::time_point now);
     void Lost(const std::string& why, Clock::time_point now);
     void RadioSilent(const std::string& why, Clock::time_point now);
+    bool SilentEachTime(const std::string& line);
     std::string Reached() const;
     bool Settled(Clock::time_point now) const;
     void SendNext(Clock::time_point now);
@@ -192,6 +194,8 @@ class ServerLink {
 
     Trouble outage_;           // the server absent, or not answering
     Trouble silence_;          // the server there, the radio behind it not answering
+    std::string silent_line_;  // the command the last silence began with, without its value
+    int silent_repeats_ = 0;   // silences in a row that began with it, the radio answering between
     bool told_close_ = false;  // the server's close has been told, so tell the next connection
     bool reported_unasked_ = false;
     bool answered_ = false;  // a command answered on this connection

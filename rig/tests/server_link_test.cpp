@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -614,6 +615,29 @@ TEST_P(RadioSilence, IsToldOnceAndTheLatestValuesGoAgainUntilTheRadioTakesThem) 
                      "L SPECTRUM_EDGE_LOW 6950000", "L SPECTRUM_EDGE_HIGH 7100000"}));
     EXPECT_EQ(log.problems.back(), "127.0.0.1:4532: the radio answers again");
     EXPECT_EQ(log.problems.size(), 2u);
+}
+
+TEST_F(Link, ACommandTheRadioNeverAnswersWhileItAnswersTheRestIsGivenUp) {
+    // A rig that times out on its missing spectrum display only.
+    Connect();
+    Click(7200000, 4, 1);
+    Lines sent;
+    for (int i = 0; i < 1000; ++i) {
+        Wait(milliseconds(10));
+        if (!socket.awaiting) continue;
+        sent.push_back(socket.sent.back());
+        Reply(socket.sent.back() == "L SPECTRUM_MODE 2" ? "RPRT -5\n" : "RPRT 0\n");
+    }
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "F 7200000"), 3) << "two rounds again, no more";
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 3, sent.end()),
+              (Lines{"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
+                     "L SPECTRUM_EDGE_HIGH 7275000"}));
+    EXPECT_EQ(log.problems.back(),
+              "127.0.0.1:4532 answered \"RPRT -5\" (timed out) to \"L SPECTRUM_MODE 2\" each time: "
+              "not sent again");
+    Click(7100000, 4, 1);
+    EXPECT_EQ(Exchange(), (Lines{"F 7100000", "M LSB 0", "L SPECTRUM_EDGE_LOW 7025000",
+                                 "L SPECTRUM_EDGE_HIGH 7175000"}));
 }
 
 TEST_F(Link, WhatTheRigCannotDoIsToldOnceWithItsMeaningAndNotSentAgain) {
