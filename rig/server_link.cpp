@@ -87,7 +87,7 @@ void ServerLink::Post(std::int32_t code, std::int32_t value, Clock::time_point n
     last_code_ = code;
     if (!holding_since_) holding_since_ = now;
     switch (code) {
-        case command::kFrequency: hold_until_ = now + kSettle; break;
+        case command::kFrequency: hold_until_ = now + SettleAfterClick(now); break;
         case command::kRfGain: hold_until_ = now + kGainSettle; break;
         default: hold_until_ = Clock::time_point::max(); break;  // a tuning set begun
     }
@@ -141,6 +141,15 @@ Clock::time_point ServerLink::Wake(Clock::time_point now) const {
     const auto not_before = std::max(others_turn_until_, resend_at_);
     if (!holding_since_) return std::max(now, not_before);
     return std::max(std::min(hold_until_, *holding_since_ + kMaxHold), not_before);
+}
+
+// The quiet that tells a click's burst is over: kSettle after a click on its own, and within a
+// burst kSettle more than the gap since the click before, which the next click is likely to take
+// again.
+Clock::duration ServerLink::SettleAfterClick(Clock::time_point now) {
+    const auto before = std::exchange(last_frequency_at_, now);
+    if (!before || now - *before >= kBurstGap) return kSettle;
+    return now - *before + kSettle;
 }
 
 bool ServerLink::Settled(Clock::time_point now) const {
