@@ -38,7 +38,8 @@
 //   The radio not answering the server (a timeout or an I/O error of its port, or a command
 //   unanswered for kReplyTimeout by a server that did answer the VFO question) is not an outage
 //   of the server: the latest value of every setting is sent again, frequency first, after the
-//   same growing pause, until the radio takes it.
+//   same growing pause, until the radio takes it. A command the radio leaves unanswered each
+//   time while it answers the others is one it cannot do.
 // - Each outage is told once, and the server's return once it answers a command; the radio's
 //   silence likewise. A server that closes a connection it has answered on, with nothing
 //   waiting, is not an outage: that is told as a close, and what comes after it is told afresh.
