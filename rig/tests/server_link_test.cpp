@@ -706,7 +706,9 @@ TEST_F(Link, WhatTheRigCannotDoIsToldOnceWithItsMeaningAndNotSentAgain) {
                 }
                 now += milliseconds(1);
             }
-            if (click == 1) EXPECT_EQ(server.sent, again) << reply;
+            if (click == 1) {
+                EXPECT_EQ(server.sent, again) << reply;
+            }
             now += milliseconds(100);
             EXPECT_EQ(other.Run(now), Clock::time_point::max()) << reply << " is not sent again";
         }
