@@ -36,7 +36,9 @@ TEST(Recurrences, ATroubleBackWithinAMinuteIsCountedAndToldOnceTheMinuteIsOver) 
     Recurrences troubles;
     for (const auto& [at_s, trouble, told, due] : steps) {
         const auto now = start + seconds(at_s);
-        if (trouble != nullptr) EXPECT_EQ(troubles.Arrived(trouble, now), told) << at_s;
+        if (trouble != nullptr) {
+            EXPECT_EQ(troubles.Arrived(trouble, now), told) << at_s;
+        }
         EXPECT_EQ(troubles.Due(now), due) << at_s;
     }
     EXPECT_EQ(troubles.NextDue(), Recurrences::Clock::time_point::max()) << "nothing counted";
