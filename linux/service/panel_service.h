@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel on the session bus, for scripts: the name org.vorlane.Panel, the object
 // /org/vorlane/Panel1 with the interface org.vorlane.Panel1 (linux/service/org.vorlane.Panel1.xml):
-// the method Press and read-only properties announced by PropertiesChanged, beside the standard
+// the methods Press and Follow and read-only properties announced by PropertiesChanged, beside the standard
 // Introspectable, Properties and Peer (libdbus answers Peer itself).
 //
 // Responsibilities: answers the calls that the connection's dispatch hands it, presses through
@@ -39,6 +39,7 @@ struct PanelProperties {
     bool up_visible = false;
     bool down_visible = false;
     std::string call_sign;
+    std::uint32_t followed = 0;  // the Follow calls the panel took
 };
 
 enum class PressOutcome { Pressed, Hidden, Ended };
@@ -69,6 +70,9 @@ class ScriptedPanel {
     virtual ~ScriptedPanel() = default;
     // What a click on the button or option does; it returns once the handler has run.
     virtual PressOutcome Press(ControlId id) = 0;
+    // The receiver is now tuned to `centre_hz` by someone else: VorlaneForm::Follow. Pressed
+    // when it ran, Ended when the panel runs nothing more.
+    virtual PressOutcome Follow(std::int32_t centre_hz) = 0;
     virtual PanelProperties Properties() = 0;
 };
 
@@ -92,6 +96,7 @@ class PanelService {
 
     void Answer(DBusMessage* call, const ServiceMethod& method);
     void Press(DBusMessage* call);
+    void Follow(DBusMessage* call);
     DBusMessage* Get(DBusMessage* call);
     DBusMessage* GetAll(DBusMessage* call);
     DBusMessage* Introspect(DBusMessage* call);

@@ -199,6 +199,11 @@ bool QtPanel::Press(ControlId id) {
     return true;
 }
 
+void QtPanel::Follow(std::int32_t centre_hz) {
+    form_->Follow(centre_hz);
+    if (after_handler_) after_handler_();
+}
+
 QAbstractButton* QtPanel::Option(ControlId id) const {
     return qobject_cast<QAbstractButton*>(Control(id));
 }
