@@ -75,6 +75,18 @@ void ServerLink::Post(std::int32_t code, std::int32_t value, Clock::time_point n
     else if (last_code_ == command::kRfGain)
         gain_clicked_ = false;
     last_code_ = code;
+    Hold(code, now);
+}
+
+void ServerLink::Retune(std::optional<std::string> rig_mode, std::int32_t hz,
+                        Clock::time_point now) {
+    if (rig_mode) pending_.PostRigMode(*rig_mode);
+    pending_.Post(command::kFrequency, hz);
+    Hold(command::kFrequency, now);
+}
+
+void ServerLink::Hold(std::int32_t code, Clock::time_point now) {
+    if (question_) question_stale_ = true;
     if (!holding_since_) holding_since_ = now;
     switch (code) {
         case command::kFrequency: hold_until_ = now + kSettle; break;
@@ -110,9 +122,30 @@ Clock::time_point ServerLink::Run(Clock::time_point now) {
         case State::kOpen: break;
     }
     if (in_flight_) return deadline_;
-    if (!pending_.Waiting() && !batch_) return Clock::time_point::max();
+    const bool held = HeldBack(now);
+    const auto ask_at = watch_ != nullptr
+                            ? std::max(watch_->AskAt(now, held), others_turn_until_)
+                            : Clock::time_point::max();
+    if ((!pending_.Waiting() && !batch_) || held) return ask_at;
     if (!holding_since_) return std::max(now, others_turn_until_);
     return std::max(std::min(hold_until_, *holding_since_ + kMaxHold), others_turn_until_);
+}
+
+// Tuning that waits for the rig to stop transmitting holds back what comes after it too.
+bool ServerLink::HeldBack(Clock::time_point now) const {
+    const auto first = pending_.FirstWaiting();
+    return !batch_ && watch_ != nullptr &&
+           (first == Setting::kFrequency || first == Setting::kMode) && watch_->HoldTuning(now);
+}
+
+void ServerLink::Ask(Clock::time_point now, bool tuning_held) {
+    if (watch_ == nullptr) return;
+    auto question = watch_->Ask(now, tuning_held);
+    if (!question) return;
+    question_ = std::move(question);
+    question_reply_.clear();
+    question_stale_ = false;
+    Send(*vfo_mode_ ? WithVfo(question_->line) : question_->line, now, false);
 }
 
 bool ServerLink::Settled(Clock::time_point now) const {
@@ -175,6 +208,8 @@ void ServerLink::Opened() {
     pending_.ResendAll();
     accepted_ = {};
     batch_.reset();
+    question_.reset();
+    if (watch_ != nullptr) watch_->Reset();
 }
 
 void ServerLink::Failed(const std::string& why, Clock::time_point now) {
@@ -196,7 +231,9 @@ void ServerLink::Lost(const std::string& why, Clock::time_point now) {
     asking_vfo_ = false;
     if (batch_) pending_.Requeue(batch_->setting);  // its lines may not all have arrived
     batch_.reset();
-    const bool waiting = pending_.Waiting();
+    question_.reset();
+    if (watch_ != nullptr) watch_->Reset();
+    const bool waiting = pending_.Waiting() || (watch_ != nullptr && watch_->KeepConnected());
     if (waiting) {
         state_ = State::kRetrying;
         retry_at_ = now + backoff_.Next();
@@ -227,12 +264,16 @@ void ServerLink::SendNext(Clock::time_point now) {
         }
         FinishIfDone();
         if (!batch_) {
+            if (HeldBack(now)) {
+                holding_since_.reset();
+                return Ask(now, true);
+            }
             batch_ = pending_.Next();
             next_line_ = 0;
             batch_accepted_ = true;
             if (!batch_) {
                 holding_since_.reset();
-                return;
+                return Ask(now, false);
             }
             const bool clicked = batch_->setting == Setting::kGain && gain_clicked_;
             if (!AlwaysSent(batch_->setting) && !clicked &&
@@ -251,10 +292,10 @@ void ServerLink::SendNext(Clock::time_point now) {
     }
 }
 
-void ServerLink::Send(const std::string& line, Clock::time_point now) {
+void ServerLink::Send(const std::string& line, Clock::time_point now, bool traffic) {
     std::string why;
     if (!socket_.Send(line + "\n", why)) return Lost(why, now);
-    log_.Traffic("sent " + line + (named_ ? " to " + name_ : ""));
+    if (traffic) log_.Traffic("sent " + line + (named_ ? " to " + name_ : ""));
     in_flight_ = true;
     asking_vfo_ = !vfo_mode_;
     deadline_ = now + kReplyTimeout;
@@ -284,7 +325,9 @@ void ServerLink::Received(std::string_view bytes, Clock::time_point now) {
             const std::string text = Printable(line.text) + "...";
             if (in_flight_)
                 log_.Notice(name_ + " answered \"" + text + "\" to \"" +
-                            (asking_vfo_ ? std::string(kAskVfoMode) : batch_->lines[next_line_]) +
+                            (asking_vfo_  ? std::string(kAskVfoMode)
+                             : question_ ? question_->line
+                                         : batch_->lines[next_line_]) +
                             "\"");
             return Lost("a reply longer than " + std::to_string(kMaxReplyLength) + " characters",
                         now);
@@ -302,7 +345,7 @@ void ServerLink::Answered(const LineReader::Line& reply_line, Clock::time_point 
         reported_unasked_ = true;
         return;
     }
-    log_.Traffic("got " + text + (named_ ? " from " + name_ : ""));
+    if (!question_) log_.Traffic("got " + text + (named_ ? " from " + name_ : ""));
     if (!answered_) {
         answered_ = true;
         backoff_.Reset();
@@ -313,6 +356,16 @@ void ServerLink::Answered(const LineReader::Line& reply_line, Clock::time_point 
             log_.Notice(line);
         told_outage_ = told_close_ = false;
         ever_answered_ = true;
+    }
+    if (question_) {
+        question_reply_.push_back(reply_line.text);
+        if (question_reply_.size() < question_->reply_lines &&
+            !reply_line.text.starts_with("RPRT"))
+            return;  // more lines to come
+        in_flight_ = false;
+        const LinkWatch::Question question = std::move(*question_);
+        question_.reset();
+        return watch_->Answered(question, question_reply_, question_stale_, now);
     }
     in_flight_ = false;
     if (asking_vfo_) {
@@ -327,7 +380,9 @@ void ServerLink::Answered(const LineReader::Line& reply_line, Clock::time_point 
     if (batch_->setting == Setting::kFrequency) others_turn_until_ = now + kOthersTurn;
     const Reply reply = ParseReply(reply_line.text);
     switch (reply.kind) {
-        case Reply::Kind::kOk: break;
+        case Reply::Kind::kOk:
+            if (watch_ != nullptr) watch_->Accepted(line, now);
+            break;
         case Reply::Kind::kRefused:
             if (refusals_.Record(line))
                 log_.Notice(name_ + " answered \"" + text + "\" to \"" + line +
