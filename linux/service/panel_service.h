@@ -20,13 +20,11 @@
 #include <cstdint>
 #include <string>
 
+#include "linux/bus/panel_bus.h"
 #include "panel/layout.h"
 
 namespace vorlane {
 
-inline constexpr char kPanelBusName[] = "org.vorlane.Panel";
-inline constexpr char kPanelPath[] = "/org/vorlane/Panel1";
-inline constexpr char kPanelInterface[] = "org.vorlane.Panel1";
 
 // What the panel shows, as the properties carry it.
 struct PanelProperties {

@@ -318,7 +318,8 @@ class Bridge(BridgeCase):
                 "L PREAMP 0", "L ATT 0", "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
                 "L SPECTRUM_EDGE_HIGH 7275000", "L PREAMP 0", "L SPECTRUM_MODE 2",
                 "L SPECTRUM_EDGE_LOW 7225000", "L SPECTRUM_EDGE_HIGH 7375000"])
-            self.assertEqual(first[:2], ["\\chk_vfo", "F 7200000"])
+            # Each connection asks once whether the rig transmits before it first tunes it.
+            self.assertEqual(first[:3], ["\\chk_vfo", "t", "F 7200000"])
             refusals = [line for line in bridge.stderr if "not sent again" in line]
             self.assertEqual(len(refusals), 1, bridge.stderr)
             self.assertIn("L ATT 0", refusals[0])
@@ -384,7 +385,7 @@ class BridgeServers(BridgeCase):
         def serves_until_taken(connection, lines):
             for count, _line in enumerate(lines, 1):
                 connection.sendall(b"RPRT 0\n")
-                if count == 8:  # the connection's question and the click's lines
+                if count == 9:  # the connection's questions and the click's lines
                     break
             taken.wait(TIMEOUT)  # another client takes the server's one place
             connection.shutdown(socket.SHUT_RDWR)
@@ -392,7 +393,7 @@ class BridgeServers(BridgeCase):
         def serves(connection, lines):
             for count, _line in enumerate(lines, 1):
                 connection.sendall(b"RPRT 0\n")
-                if count == 8:
+                if count == 9:
                     break
 
         fake = FakeServer(self.port, [serves_until_taken, serves])
@@ -401,7 +402,7 @@ class BridgeServers(BridgeCase):
             sender = self.sender()
             self.post(sender, click(7200000, 4, 1))
             deadline = time.monotonic() + TIMEOUT
-            while len(fake.received[0]) < 8 and time.monotonic() < deadline:
+            while len(fake.received[0]) < 9 and time.monotonic() < deadline:
                 time.sleep(0.05)
             taken.set()
             time.sleep(1.5)
@@ -413,7 +414,7 @@ class BridgeServers(BridgeCase):
             fake.close()
             fake.thread.join(TIMEOUT)
         # The new connection gets everything, the frequency first.
-        self.assertEqual(fake.received[1], ["\\chk_vfo", "F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 20",
+        self.assertEqual(fake.received[1], ["\\chk_vfo", "t", "F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 20",
                                             "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
                                             "L SPECTRUM_EDGE_HIGH 7275000"])
         self.assertEqual(outages(bridge)[0],
