@@ -575,5 +575,144 @@ class OperatorMeets(BridgeCase):
         self.assertEqual(len(verbose.stdout), 1 + len(sent) + len(got))
 
 
+
+class RigClient:
+    """Another client of a rigctld, as a logger or the operator's knob is: one connection."""
+
+    def __init__(self, port):
+        self.connection = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        self.replies = self.connection.makefile("r")
+
+    def ask(self, line, answers=1):
+        self.connection.sendall(line.encode() + b"\n")
+        return [self.replies.readline().strip() for _ in range(answers)]
+
+    def close(self):
+        self.replies.close()
+        self.connection.close()
+
+
+class Following(BridgeCase):
+    """--follow: the rig's knob, a follower's click and the rig's PTT, against real rigctld."""
+
+    def client(self, port=None):
+        client = RigClient(port or self.port)
+        self.addCleanup(client.close)
+        return client
+
+    def wait_for(self, client, line, expected, answers=1):
+        deadline = time.monotonic() + TIMEOUT
+        got = None
+        while time.monotonic() < deadline:
+            got = client.ask(line, answers)
+            if got == expected:
+                return
+            time.sleep(0.01)
+        self.assertEqual(got, expected)
+
+    def sets(self, bridge, port):
+        return len([line for line in bridge.stdout
+                    if line.startswith("sent F ") and line.endswith(f"to 127.0.0.1:{port}")])
+
+    def test_the_echo_case_one_set_per_change_to_each_server(self):
+        # 100 turns and 100 clicks; in VFO mode 10 of each show the same.
+        for vfo, changes in (([], 100), (["-o"], 10)):
+            with self.subTest(rig=["rigctld -m 1", *vfo]):
+                self.port, follower_port = free_port(), free_port()
+                rig = Process([RIGCTLD, "-m", "1", *vfo, "-T", "127.0.0.1", "-t", str(self.port)],
+                              self.started)
+                wait_for_listener(self.port, rig.alive, lambda: "\n".join(rig.stderr))
+                self.rigctld(follower_port)
+                bridge = self.bridge("--follow", "--both-ways", "--poll", "100", "--verbose",
+                                     servers=[f"127.0.0.1:{self.port}",
+                                              f"127.0.0.1:{follower_port}"])
+                knob, click = self.client(), self.client(follower_port)
+                f = "f currVFO" if vfo else "f"
+                set_f = "F currVFO" if vfo else "F"
+                for turn in range(1, changes + 1):  # the knob, from another client of the rig
+                    hz = str(7000000 + turn * 10)
+                    self.assertEqual(knob.ask(f"{set_f} {hz}"), ["RPRT 0"])
+                    self.wait_for(click, "f", [hz])
+                for step in range(1, changes + 1):  # clicks in the follower
+                    hz = str(14000000 + step * 100)
+                    self.assertEqual(click.ask(f"F {hz}"), ["RPRT 0"])
+                    self.wait_for(knob, f, [hz])
+                time.sleep(0.5)  # a few more polls: nothing comes back
+                self.assertEqual(self.sets(bridge, follower_port), changes, bridge.stdout)
+                self.assertEqual(self.sets(bridge, self.port), changes, bridge.stdout)
+                self.assertFalse([line for line in bridge.stderr if "answered" in line],
+                                 bridge.stderr)
+                bridge.end()
+
+    def test_an_offset_a_follower_that_restarts_and_a_rig_that_stops_answering(self):
+        follower_port = free_port()
+        rig = self.rigctld()
+        follower = self.rigctld(follower_port)
+        bridge = self.bridge("--follow", "--poll", "100",
+                             servers=[f"127.0.0.1:{self.port}",
+                                      f"127.0.0.1:{follower_port},offset=-12000"])
+        knob = self.client()
+        self.assertEqual(knob.ask("F 7074000"), ["RPRT 0"])
+        self.wait_for_rig(["7062000"], lambda: self.rig("f", port=follower_port))
+
+        follower.end()  # the panadapter restarts, at its own frequency
+        self.assertEqual(knob.ask("F 7080000"), ["RPRT 0"])
+        self.rigctld(follower_port)
+        self.wait_for_rig(["7068000"], lambda: self.rig("f", port=follower_port))
+
+        rig.end()  # the rig stops answering: the follower stays where it is, said once
+        deadline = time.monotonic() + TIMEOUT
+        while not [line for line in outages(bridge) if str(self.port) in line]:
+            self.assertLess(time.monotonic(), deadline, bridge.stderr)
+            time.sleep(0.05)
+        time.sleep(1.5)
+        self.assertEqual(self.rig("f", port=follower_port), ["7068000"])
+        rig_outages = [line for line in outages(bridge) if f"127.0.0.1:{self.port}:" in line]
+        self.assertEqual(len(rig_outages), 1, bridge.stderr)
+        self.assertTrue(bridge.alive())
+
+    def test_nothing_is_asked_of_the_rig_while_nothing_follows(self):
+        rig = Process([RIGCTLD, "-m", "1", "-vvvv", "-T", "127.0.0.1", "-t", str(self.port)],
+                      self.started)
+        wait_for_listener(self.port, rig.alive, lambda: "\n".join(rig.stderr))
+        absent = free_port()  # a follower that is not there, and no panel
+        self.bridge("--follow", "--poll", "100",
+                    servers=[f"127.0.0.1:{self.port}", f"127.0.0.1:{absent}"])
+        asked = lambda: len([line for line in rig.stderr if "rigctl_get_freq" in line])
+        time.sleep(1.5)
+        self.assertEqual(asked(), 0, "the rig was polled with nobody following")
+        self.rigctld(absent)  # the follower comes: now the rig is asked
+        deadline = time.monotonic() + TIMEOUT
+        while asked() == 0:
+            self.assertLess(time.monotonic(), deadline, "never asked")
+            time.sleep(0.05)
+
+    def test_tuning_waits_while_the_rig_transmits(self):
+        server = Process([RIGCTLD, "-m", "1", "-P", "RIG", "-T", "127.0.0.1", "-t", str(self.port)],
+                         self.started)
+        wait_for_listener(self.port, server.alive, lambda: "\n".join(server.stderr))
+        bridge = self.bridge()
+        sender = self.sender()
+        operator = self.client()
+        self.assertEqual(operator.ask("T 1"), ["RPRT 0"])  # keyed by another client
+        self.post(sender, click(7200000, 4, 1))
+        time.sleep(1.0)
+        self.assertEqual(operator.ask("f"), ["145000000"], "retuned while transmitting")
+        self.post(sender, click(14225000, 3, 0))
+        time.sleep(1.0)
+        self.assertEqual(operator.ask("T 0"), ["RPRT 0"])
+        self.wait_for_rig(rig_after(14225000, 3, 0))
+        told = [line for line in bridge.stderr if "the rig is transmitting; tuning waits" in line]
+        self.assertEqual(told, [f"vorlane-rigctl: 127.0.0.1:{self.port}: "
+                                "the rig is transmitting; tuning waits"])
+
+        # Unless the operator wants it otherwise.
+        bridge.end()
+        self.bridge("--tune-while-transmitting")
+        self.assertEqual(operator.ask("T 1"), ["RPRT 0"])
+        self.post(sender, click(7200000, 4, 1))
+        self.wait_for(operator, "f", ["7200000"])  # (the dummy rig keeps its mode while keyed)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
