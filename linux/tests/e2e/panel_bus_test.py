@@ -19,7 +19,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from processes import PanelCase, Process  # noqa: E402
+from processes import PanelCase, Process, free_port, wait_for_listener  # noqa: E402
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 TIMEOUT = 15
@@ -242,6 +242,47 @@ class PanelBus(PanelCase):
                                                   "mode 0x80 3", "frequency 0x70 7124000"])
         self.assertEqual(busctl("get-property", NAME, PATH, INTERFACE, "Followed").stdout.strip(),
                          "u 3")
+
+    def test_the_panel_follows_the_rigs_knob_through_the_bridge(self):
+        """vorlane-rigctl --follow against the real rigctld: the knob turned from another
+        client moves the panel to 40 m, and a click on ">" steps from the rig's frequency."""
+        rigctld, rigctl = shutil.which("rigctld"), shutil.which("rigctl")
+        if not rigctld or not rigctl:
+            self.skipTest("no rigctld here (Debian's libhamlib-utils)")
+        port = free_port()
+        rig = Process([rigctld, "-m", "1", "-T", "127.0.0.1", "-t", str(port)], self.started)
+        wait_for_listener(port, rig.alive, lambda: "\n".join(rig.stderr))
+        bridge = Process([str(BIN_DIR / "vorlane-rigctl"), "--follow", "--poll", "100", "--port",
+                          str(port)], self.started, env=self.env)
+        self.assertTrue(bridge.next_line().startswith("listening"), bridge.stderr)
+        panel = self.vorlane()
+        self.wait_for_name(panel)
+
+        def rig_says(*query):
+            return subprocess.run([rigctl, "-m", "2", "-r", f"127.0.0.1:{port}", *query],
+                                  capture_output=True, text=True, timeout=TIMEOUT).stdout.split()
+
+        def band():
+            return busctl("get-property", NAME, PATH, INTERFACE, "Band").stdout.strip()
+
+        # The panel's start-up tuned the rig to 20 m; then the operator turns the knob.
+        deadline = time.monotonic() + TIMEOUT
+        while rig_says("f") != ["14225000"]:
+            self.assertLess(time.monotonic(), deadline, "the panel's start-up never reached the rig")
+            time.sleep(0.05)
+        self.assertEqual(rig_says("F", "7074000"), [])
+        deadline = time.monotonic() + TIMEOUT
+        while band() != "i 40":
+            self.assertLess(time.monotonic(), deadline, "the panel never followed the rig")
+            time.sleep(0.05)
+        self.assertEqual(busctl("get-property", NAME, PATH, INTERFACE, "CenterHz").stdout.strip(),
+                         "i 7074000")
+        self.click(self.window(), PRESSES[3][1])  # ">"
+        deadline = time.monotonic() + TIMEOUT
+        while rig_says("f", "m")[:2] != ["7124000", "USB"]:
+            self.assertLess(time.monotonic(), deadline, rig_says("f", "m"))
+            time.sleep(0.05)
+        self.assertTrue(bridge.alive(), bridge.stderr)
 
     def test_each_error(self):
         panel = self.vorlane()
