@@ -89,13 +89,12 @@ struct Server {
 // A rig and its followers, each answering at once; time passes in steps of a millisecond.
 class Following : public ::testing::Test {
   protected:
-    void Start(std::size_t servers, FollowOptions options,
-               std::vector<std::int32_t> offsets = {}) {
+    void Start(std::size_t count, FollowOptions options, std::vector<std::int32_t> offsets = {}) {
         options.poll = milliseconds(100);
         std::vector<ServerLink*> links;
-        for (std::size_t i = 0; i < servers; ++i) {
-            this->servers.push_back(std::make_unique<Server>(log, i));
-            links.push_back(&this->servers.back()->link);
+        for (std::size_t i = 0; i < count; ++i) {
+            servers.push_back(std::make_unique<Server>(log, i));
+            links.push_back(&servers.back()->link);
         }
         follow = std::make_unique<Follow>(options, links, offsets, panel, log);
     }
