@@ -714,6 +714,5 @@ class Following(BridgeCase):
         self.wait_for(operator, "f", ["7200000"])  # (the dummy rig keeps its mode while keyed)
 
 
-
 if __name__ == "__main__":
     unittest.main(verbosity=2)
