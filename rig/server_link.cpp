@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/commands.h"
 
@@ -89,7 +90,7 @@ void ServerLink::Hold(std::int32_t code, Clock::time_point now) {
     if (question_) question_stale_ = true;
     if (!holding_since_) holding_since_ = now;
     switch (code) {
-        case command::kFrequency: hold_until_ = now + kSettle; break;
+        case command::kFrequency: hold_until_ = now + SettleAfterClick(now); break;
         case command::kRfGain: hold_until_ = now + kGainSettle; break;
         default: hold_until_ = Clock::time_point::max(); break;  // a tuning set begun
     }
@@ -146,6 +147,15 @@ void ServerLink::Ask(Clock::time_point now, bool tuning_held) {
     question_reply_.clear();
     question_stale_ = false;
     Send(*vfo_mode_ ? WithVfo(question_->line) : question_->line, now, false);
+}
+
+// The quiet that tells a click's burst is over: kSettle after a click on its own, and within a
+// burst kSettle more than the gap since the click before, which the next click is likely to take
+// again.
+Clock::duration ServerLink::SettleAfterClick(Clock::time_point now) {
+    const auto before = std::exchange(last_frequency_at_, now);
+    if (!before || now - *before >= kBurstGap) return kSettle;
+    return now - *before + kSettle;
 }
 
 bool ServerLink::Settled(Clock::time_point now) const {
