@@ -20,7 +20,6 @@ session bus.
 import argparse
 import os
 import pathlib
-import socket
 import statistics
 import subprocess
 import sys
@@ -28,6 +27,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "support"))
 from processes import end, free_port, wait_for_listener  # noqa: E402
+from rig_client import Rig  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("bin")
@@ -38,34 +38,6 @@ options = parser.parse_args()
 BIN = pathlib.Path(options.bin)
 POLL = 0.5
 started = []
-
-
-class Rig:
-    """A connection to a rigctld: one command, one answer."""
-
-    def __init__(self, port):
-        self.socket = socket.create_connection(("127.0.0.1", port))
-        self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        self.buffer = b""
-
-    def line(self):
-        while b"\n" not in self.buffer:
-            self.buffer += self.socket.recv(4096)
-        line, self.buffer = self.buffer.split(b"\n", 1)
-        return line.decode()
-
-    def ask(self, command, answers=1):
-        self.socket.sendall(command.encode() + b"\n")
-        return [self.line() for _ in range(answers)]
-
-    def wait_for(self, hz, timeout=10):
-        """Seconds until the server holds hz, asked every millisecond."""
-        start = time.perf_counter()
-        while self.ask("f")[0] != str(hz):
-            if time.perf_counter() - start > timeout:
-                raise SystemExit(f"never reached {hz}")
-            time.sleep(0.001)
-        return time.perf_counter() - start
 
 
 def start(args, **kwargs):
@@ -92,9 +64,10 @@ def bridge(*args):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """The time the process has run on a CPU, to the nanosecond (the clock tick of its stat is
+    coarser than what a poll costs)."""
+    with open(f"/proc/{pid}/schedstat") as schedstat:
+        return int(schedstat.read().split()[0]) / 1e9
 
 
 def percentile(values, fraction):
@@ -116,13 +89,10 @@ def knob_to_follower():
         for peer in ("follow", "bare") if round_ % 2 == 0 else ("bare", "follow"):
             hz += 10
             time.sleep(POLL * (0.3 + 0.7 * ((round_ * 7919) % 97) / 97))  # any phase of the poll
-            sent = time.perf_counter()
-            if peer == "follow":
-                knob.ask(f"F {hz}")
-                followed.append(time.perf_counter() - sent + reader.wait_for(hz))
-            else:
-                straight.ask(f"F {hz}")
-                bare.append(time.perf_counter() - sent + reader.wait_for(hz))
+            sent = time.monotonic()
+            (knob if peer == "follow" else straight).ask(f"F {hz}")
+            held = reader.wait_for(lambda: reader.ask("f")[0], str(hz))
+            (followed if peer == "follow" else bare).append(held - sent)
     end(following)
     medians = statistics.median(followed), statistics.median(bare)
     p90s = percentile(followed, 0.9), percentile(bare, 0.9)
@@ -166,8 +136,8 @@ def poll_cost():
     log_path.unlink()
     share = lambda pid: 100 * used[pid] / (options.cpu_seconds / 2)
     print(f"poll cost, two servers, default poll, {options.cpu_seconds:.0f} s in turn:")
-    print(f"  CPU of one core: following {share(following.pid):.3f} %, "
-          f"not following {share(plain.pid):.3f} %")
+    print(f"  CPU of one core: following {share(following.pid):.4f} %, "
+          f"not following {share(plain.pid):.4f} %")
     print(f"  polls of the rig a second: {polls:.2f} ({lines:.2f} questions, f and m); "
           f"with no follower answering: {idle:.2f}")
     print(f"  goal CPU < 0.2 %: {share(following.pid) < 0.2}; polls <= 2/s: {polls <= 2.05}; "
@@ -217,9 +187,9 @@ def contention():
             time.sleep(0.005)
         last = knob_hz if order[-1] == "knob" else click_hz
         try:
-            rig.wait_for(last, timeout=3)
-            follower.wait_for(last, timeout=3)
-        except SystemExit:
+            for server in (rig, follower):
+                server.wait_for(lambda: server.ask("f")[0], str(last), timeout=3)
+        except RuntimeError:
             wrong += 1
         time.sleep(0.25)  # two more polls: a ping-pong would show
         count_sets()
