@@ -13,8 +13,8 @@ session bus.
   servers, nothing clicked), sampled in turn over equal slices; the questions the rig got a
   second, from its own log; and those while no follower answers.
 - Contention: a panel click (its commands posted on the bus) and a knob turn close together,
-  in either order, round after round (--poll 100): every server ends on the later change, and
-  no server gets more sets than there were changes.
+  in either order, round after round (--poll 100): every server ends on the same change, the
+  one the rig took last, and no server gets more sets than there were changes.
 """
 
 import argparse
@@ -169,7 +169,7 @@ def contention():
     time.sleep(1.0)
     count_sets()
     sets = dict.fromkeys(sets, 0)
-    wrong, ping_pong, posted = 0, 0, 0
+    wrong, earlier_last, ping_pong, posted = 0, 0, 0, 0
     for round_ in range(options.contention):
         click_hz, knob_hz = 7000000 + round_ * 100, 14000000 + round_ * 100
         before = dict(sets)
@@ -185,22 +185,28 @@ def contention():
             else:
                 knob.ask(f"F {knob_hz}")
             time.sleep(0.005)
-        last = knob_hz if order[-1] == "knob" else click_hz
+        # The later change by the benchmark's clock; the rig may yet take the earlier one last,
+        # when the click's F waited behind a reading of the rig (some 40 ms on the dummy rig).
+        later = knob_hz if order[-1] == "knob" else click_hz
         try:
-            for server in (rig, follower):
-                server.wait_for(lambda: server.ask("f")[0], str(last), timeout=3)
+            rig.wait_for(lambda: rig.ask("f")[0], str(later), timeout=1)
         except RuntimeError:
-            wrong += 1
+            pass
         time.sleep(0.25)  # two more polls: a ping-pong would show
         count_sets()
-        if rig.ask("f")[0] != str(last) or follower.ask("f")[0] != str(last):
+        held = rig.ask("f")[0], follower.ask("f")[0]
+        if held[0] != held[1] or held[0] not in (str(click_hz), str(knob_hz)):
             wrong += 1
+        elif held[0] != str(later):
+            earlier_last += 1
         ping_pong += any(sets[port] - before[port] > 2 for port in sets)
     end(following)
     print(f"contention, {options.contention} rounds of a panel click and a knob turn 5 ms apart, "
           "in either order (poll 100 ms):")
-    print(f"  rounds not ending on the later change: {wrong}; rounds with more sets than changes "
-          f"at a server: {ping_pong}; sets: rig {sets[rig_port]}, follower {sets[follower_port]}")
+    print(f"  rounds where the servers did not end on the same change: {wrong}; where the rig "
+          f"took the earlier change last (and the follower with it): {earlier_last}")
+    print(f"  rounds with more sets than changes at a server: {ping_pong}; "
+          f"sets: rig {sets[rig_port]}, follower {sets[follower_port]}")
 
 
 try:
