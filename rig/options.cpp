@@ -18,14 +18,19 @@ constexpr char kProgram[] = "vorlane-rigctl";
 enum LongOnly { kHost = 256, kPort, kServer, kFollow, kBothWays, kPoll, kOffset, kTuneWhileTx };
 
 constexpr option kOptions[] = {
-    {"server", required_argument, nullptr, kServer}, {"host", required_argument, nullptr, kHost},
-    {"port", required_argument, nullptr, kPort},     {"follow", no_argument, nullptr, kFollow},
-    {"both-ways", no_argument, nullptr, kBothWays},  {"poll", required_argument, nullptr, kPoll},
+    {"server", required_argument, nullptr, kServer},
+    {"host", required_argument, nullptr, kHost},
+    {"port", required_argument, nullptr, kPort},
+    {"follow", no_argument, nullptr, kFollow},
+    {"both-ways", no_argument, nullptr, kBothWays},
+    {"poll", required_argument, nullptr, kPoll},
     {"offset", required_argument, nullptr, kOffset},
     {"tune-while-transmitting", no_argument, nullptr, kTuneWhileTx},
     {"quiet", no_argument, nullptr, 'q'},
-    {"verbose", no_argument, nullptr, 'v'},          {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
 std::string Quoted(std::string_view text) {
@@ -35,7 +40,8 @@ std::string Quoted(std::string_view text) {
 }
 
 // A whole number from `low` to `high`, in decimal digits with an optional sign.
-std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t low, std::int64_t high) {
+std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t low,
+                                        std::int64_t high) {
     if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
     std::int64_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -109,8 +115,8 @@ std::string Usage() {
            "                      [--tune-while-transmitting] [--quiet | --verbose]\n"
            "Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)\n"
            "with the panel's commands.\n"
-           "  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6);\n"
-           "                      ,offset=HZ tunes it HZ away from the others\n"
+           "  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)\n"
+           "                      (,offset=HZ after it: that server tuned HZ away)\n"
            "  --host HOST         the host of the one server (default 127.0.0.1)\n"
            "  --port PORT         the port of the one server (default 4532)\n"
            "  --follow            the first server is the rig: the others and the panel follow\n"

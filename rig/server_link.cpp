@@ -124,9 +124,8 @@ Clock::time_point ServerLink::Run(Clock::time_point now) {
     }
     if (in_flight_) return deadline_;
     const bool held = HeldBack(now);
-    const auto ask_at = watch_ != nullptr
-                            ? std::max(watch_->AskAt(now, held), others_turn_until_)
-                            : Clock::time_point::max();
+    const auto ask_at = watch_ != nullptr ? std::max(watch_->AskAt(now, held), others_turn_until_)
+                                          : Clock::time_point::max();
     if ((!pending_.Waiting() && !batch_) || held) return ask_at;
     if (!holding_since_) return std::max(now, others_turn_until_);
     return std::max(std::min(hold_until_, *holding_since_ + kMaxHold), others_turn_until_);
@@ -335,7 +334,7 @@ void ServerLink::Received(std::string_view bytes, Clock::time_point now) {
             const std::string text = Printable(line.text) + "...";
             if (in_flight_)
                 log_.Notice(name_ + " answered \"" + text + "\" to \"" +
-                            (asking_vfo_  ? std::string(kAskVfoMode)
+                            (asking_vfo_ ? std::string(kAskVfoMode)
                              : question_ ? question_->line
                                          : batch_->lines[next_line_]) +
                             "\"");
@@ -369,8 +368,7 @@ void ServerLink::Answered(const LineReader::Line& reply_line, Clock::time_point 
     }
     if (question_) {
         question_reply_.push_back(reply_line.text);
-        if (question_reply_.size() < question_->reply_lines &&
-            !reply_line.text.starts_with("RPRT"))
+        if (question_reply_.size() < question_->reply_lines && !reply_line.text.starts_with("RPRT"))
             return;  // more lines to come
         in_flight_ = false;
         const LinkWatch::Question question = std::move(*question_);

@@ -220,7 +220,8 @@ int main(int argc, char* argv[]) {
     if (options.follow.follow) {
         const auto present = vorlane::WatchForPanel(bus, why);
         if (!present) {
-            std::fprintf(stderr, "vorlane-rigctl: cannot watch for the panel on the session bus: %s\n",
+            std::fprintf(stderr,
+                         "vorlane-rigctl: cannot watch for the panel on the session bus: %s\n",
                          why.c_str());
             return 1;
         }
@@ -257,9 +258,10 @@ int main(int argc, char* argv[]) {
         const auto now = Clock::now();
         auto wake = Clock::time_point::max();
         // A Follow for the panel that the socket did not take at once goes out when it can.
-        fds[0] = {bus_fd,
-                  static_cast<short>(POLLIN | (dbus_connection_has_messages_to_send(bus) ? POLLOUT : 0)),
-                  0};
+        fds[0] = {
+            bus_fd,
+            static_cast<short>(POLLIN | (dbus_connection_has_messages_to_send(bus) ? POLLOUT : 0)),
+            0};
         for (std::size_t i = 0; i < servers.size(); ++i) {
             wake = std::min(wake, servers[i]->link.Run(now));
             fds[i + 1] = servers[i]->socket.Poll(servers[i]->link);

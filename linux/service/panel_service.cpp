@@ -371,9 +371,9 @@ void PanelService::Follow(DBusMessage* call) {
     dbus_int32_t centre_hz = 0;
     dbus_message_get_args(call, nullptr, DBUS_TYPE_INT32, &centre_hz, DBUS_TYPE_INVALID);
     if (centre_hz <= 0) {
-        outgoing_.Send(Error(call, DBUS_ERROR_INVALID_ARGS,
-                             "Follow takes the receiver's centre in Hz, above 0, not " +
-                                 std::to_string(centre_hz)));
+        outgoing_.Send(Error(
+            call, DBUS_ERROR_INVALID_ARGS,
+            "Follow takes the receiver's centre in Hz, above 0, not " + std::to_string(centre_hz)));
         return;
     }
     if (panel_.Follow(centre_hz) == PressOutcome::Ended) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel on the session bus, for scripts: the name org.vorlane.Panel, the object
 // /org/vorlane/Panel1 with the interface org.vorlane.Panel1 (linux/service/org.vorlane.Panel1.xml):
-// the methods Press and Follow and read-only properties announced by PropertiesChanged, beside the standard
-// Introspectable, Properties and Peer (libdbus answers Peer itself).
+// the methods Press and Follow and read-only properties announced by PropertiesChanged, beside the
+// standard Introspectable, Properties and Peer (libdbus answers Peer itself).
 //
 // Responsibilities: answers the calls that the connection's dispatch hands it, presses through
 // ScriptedPanel, and after every handler sends PropertiesChanged with the properties that
@@ -24,7 +24,6 @@
 #include "panel/layout.h"
 
 namespace vorlane {
-
 
 // What the panel shows, as the properties carry it.
 struct PanelProperties {

@@ -42,7 +42,8 @@ class ServerSocket final : public Socket {
         if (line == "\\chk_vfo") return "0\n";
         if (line == "f") return std::to_string(hz) + "\n";
         if (line == "m") return mode + "\n2400\n";
-        if (line == "t") return tells_ptt ? std::string(transmitting ? "1\n" : "0\n") : "RPRT -11\n";
+        if (line == "t")
+            return tells_ptt ? std::string(transmitting ? "1\n" : "0\n") : "RPRT -11\n";
         if (line.starts_with("F ")) hz = std::stoi(line.substr(2)) + stores_off_by;
         if (line.starts_with("M ")) mode = line.substr(2, line.find(' ', 2) - 2);
         return "RPRT 0\n";

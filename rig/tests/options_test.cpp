@@ -142,9 +142,11 @@ TEST(RigOptions, ABadCommandLineNamesTheOptionAndWhatIsWrong) {
         {{"--quiet=yes"}, "option '--quiet' takes no value"},
         {{"4532"}, "unexpected argument '4532'"},
         {{"--poll", "99"},
-         "bad value '99' for option '--poll': not a whole number of milliseconds from 100 to 60000"},
+         "bad value '99' for option '--poll': not a whole number of milliseconds from 100 to "
+         "60000"},
         {{"--poll", "1e3"},
-         "bad value '1e3' for option '--poll': not a whole number of milliseconds from 100 to 60000"},
+         "bad value '1e3' for option '--poll': not a whole number of milliseconds from 100 to "
+         "60000"},
         {{"--follow", "--poll"}, "option '--poll' needs a value"},
         {{"--both-ways"}, "--both-ways goes with --follow"},
         {{"--offset", "-12000"}, "--offset belongs to a server: give it after that --server"},

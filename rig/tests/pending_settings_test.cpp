@@ -155,11 +155,13 @@ TEST(PendingSettings, ANewConnectionGetsEveryLatestValueAgain) {
 TEST(PendingSettings, AnOffsetMovesEveryFrequencyAndARigModeGoesOutAsReported) {
     PendingSettings pending;
     pending.SetOffset(-12000);
-    for (const auto& [code, value] : Posts{{command::kCentre, 7200000}, {command::kSpan, 150000},
-                                           {command::kMode, 4}, {command::kFrequency, 7200000}})
+    for (const auto& [code, value] : Posts{{command::kCentre, 7200000},
+                                           {command::kSpan, 150000},
+                                           {command::kMode, 4},
+                                           {command::kFrequency, 7200000}})
         EXPECT_EQ(pending.Post(code, value), "");
-    EXPECT_EQ(Drain(pending), (std::vector<Lines>{
-                                  {"F 7188000"},
+    EXPECT_EQ(Drain(pending),
+              (std::vector<Lines>{{"F 7188000"},
                                   {"M LSB 0"},
                                   {"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7113000",
                                    "L SPECTRUM_EDGE_HIGH 7263000"}}));

@@ -60,8 +60,8 @@ usage: vorlane-rigctl [--server HOST:PORT[,offset=HZ]]... [--host HOST] [--port 
                       [--tune-while-transmitting] [--quiet | --verbose]
 Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)
 with the panel's commands.
-  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6);
-                      ,offset=HZ tunes it HZ away from the others
+  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)
+                      (,offset=HZ after it: that server tuned HZ away)
   --host HOST         the host of the one server (default 127.0.0.1)
   --port PORT         the port of the one server (default 4532)
   --follow            the first server is the rig: the others and the panel follow
