@@ -713,6 +713,65 @@ class Following(BridgeCase):
         self.post(sender, click(7200000, 4, 1))
         self.wait_for(operator, "f", ["7200000"])  # (the dummy rig keeps its mode while keyed)
 
+    def gqrx(self, port):
+        """Debian's Gqrx on Qt's offscreen platform, its input a file of zeros and its remote
+        control on port, with a sound server of the test's own (without one Gqrx never opens
+        its remote control), each in a folder of the test's own."""
+        gqrx, pulseaudio = shutil.which("gqrx"), shutil.which("pulseaudio")
+        if not gqrx or not pulseaudio:
+            self.skipTest("no Gqrx or PulseAudio here (Debian's gqrx-sdr, pulseaudio)")
+        home = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-gqrx-"))
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        runtime = home / "run"
+        runtime.mkdir(mode=0o700)
+        sound = runtime / "pulse.sock"
+        env = dict(os.environ, HOME=str(home), XDG_RUNTIME_DIR=str(runtime))
+        server = Process([pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1",
+                          "--disable-shm=yes", "--use-pid-file=no", "-L", "module-null-sink",
+                          "-L", f"module-native-protocol-unix socket={sound} auth-anonymous=1"],
+                         self.started, env=env)
+        deadline = time.monotonic() + TIMEOUT
+        while not sound.exists():
+            self.assertTrue(server.alive() and time.monotonic() < deadline, server.stderr)
+            time.sleep(0.05)
+        (home / ".config" / "gqrx").mkdir(parents=True)
+        (home / ".config" / "gqrx" / "default.conf").write_text(
+            "[General]\nconfigversion=2\ncrashed=false\n\n[input]\n"
+            'device="file=/dev/zero,rate=1000000,freq=14200000,repeat=true,throttle=true"\n'
+            "sample_rate=1000000\n\n[remote_control]\nallowed_hosts=127.0.0.1\nenabled=true\n"
+            f"port={port}\n")
+        program = Process([gqrx], self.started,
+                          env=dict(env, PULSE_SERVER=f"unix:{sound}", QT_QPA_PLATFORM="offscreen"))
+        wait_for_listener(port, program.alive, lambda: "\n".join(program.stderr), timeout=60)
+        return program
+
+    def test_gqrx_follows_the_knob_and_its_readings_go_nowhere(self):
+        """Gqrx's remote control serves one client at a time, so only the bridge talks to it
+        while the bridge runs: what Gqrx was sent is read off the bridge's log, and Gqrx itself
+        once the bridge has ended."""
+        gqrx_port = free_port()
+        self.rigctld()
+        self.gqrx(gqrx_port)
+        bridge = self.bridge("--follow", "--both-ways", "--poll", "100", "--verbose",
+                             servers=[f"127.0.0.1:{self.port}",
+                                      f"127.0.0.1:{gqrx_port},offset=-12000"])
+        knob = self.client()
+        for turn in range(0, 21):  # Gqrx first brought to the dummy rig's 145 MHz, then the knob
+            hz = 145000000 if turn == 0 else 7074000 + turn * 50
+            if turn > 0:
+                self.assertEqual(knob.ask(f"F {hz}"), ["RPRT 0"])
+            deadline = time.monotonic() + TIMEOUT
+            while f"sent F {hz - 12000} to 127.0.0.1:{gqrx_port}" not in bridge.stdout:
+                self.assertLess(time.monotonic(), deadline, bridge.stdout[-20:])
+                time.sleep(0.01)
+        time.sleep(0.5)  # a few more readings of both: nothing goes back
+        self.assertEqual(self.sets(bridge, gqrx_port), 21, "the rig's first reading, then 20")
+        self.assertEqual(self.sets(bridge, self.port), 0, "Gqrx's readings went back to the rig")
+        self.assertFalse([line for line in bridge.stderr if "transmitting" in line])
+        bridge.end()
+        self.assertEqual(self.client(gqrx_port).ask("f"), [str(7075000 - 12000)])
+
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
