@@ -79,6 +79,13 @@ void VorlaneForm::Click(ControlId id) {
     Run([this, route] { (this->*route->handler)(); });
 }
 
+void VorlaneForm::Follow(std::int32_t centre_hz) {
+    Run([this, centre_hz] {
+        tuner_.Follow(centre_hz);
+        ++followed_;
+    });
+}
+
 void VorlaneForm::Close() {
     Run([this] {
         std::int16_t cancel = 0;

@@ -69,6 +69,11 @@ class VorlaneForm final : private StartupWindow, private TuningControls {
     void Open();               // the window opens: Form_Load, before it is first shown
     void Click(ControlId id);  // a click on a button or option; labels and frames do nothing
     void Close();              // the window closes: Form_Unload
+    // The receiver is now tuned to `centre_hz` by someone else (the rig's knob, a panadapter's
+    // click, passed on by the bridge): stored as the centre, the band and arrows made to match;
+    // nothing is sent. Counted in Followed().
+    void Follow(std::int32_t centre_hz);
+    std::uint32_t Followed() const { return followed_; }
     bool Ended() const { return ended_; }  // a run-time error has ended the program
 
     const TuningState& State() const { return state_; }
@@ -122,6 +127,7 @@ class VorlaneForm final : private StartupWindow, private TuningControls {
     TuningState state_;
     Tuner tuner_;
     bool ended_ = false;
+    std::uint32_t followed_ = 0;
 };
 
 }  // namespace vorlane

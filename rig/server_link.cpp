@@ -85,6 +85,18 @@ void ServerLink::Post(std::int32_t code, std::int32_t value, Clock::time_point n
     else if (last_code_ == command::kRfGain)
         gain_clicked_ = false;
     last_code_ = code;
+    Hold(code, now);
+}
+
+void ServerLink::Retune(std::optional<std::string> rig_mode, std::int32_t hz,
+                        Clock::time_point now) {
+    if (rig_mode) pending_.PostRigMode(*rig_mode);
+    pending_.Post(command::kFrequency, hz);
+    Hold(command::kFrequency, now);
+}
+
+void ServerLink::Hold(std::int32_t code, Clock::time_point now) {
+    if (question_) question_stale_ = true;
     if (!holding_since_) holding_since_ = now;
     switch (code) {
         case command::kFrequency: hold_until_ = now + SettleAfterClick(now); break;
@@ -137,10 +149,30 @@ Clock::time_point ServerLink::Wake(Clock::time_point now) const {
         case State::kOpen: break;
     }
     if (in_flight_) return deadline_;
-    if (!pending_.Waiting() && !batch_) return Clock::time_point::max();
+    const bool held = HeldBack(now);
     const auto not_before = std::max(others_turn_until_, resend_at_);
+    const auto ask_at = watch_ != nullptr ? std::max(watch_->AskAt(now, held), others_turn_until_)
+                                          : Clock::time_point::max();
+    if ((!pending_.Waiting() && !batch_) || held) return ask_at;
     if (!holding_since_) return std::max(now, not_before);
     return std::max(std::min(hold_until_, *holding_since_ + kMaxHold), not_before);
+}
+
+// Tuning that waits for the rig to stop transmitting holds back what comes after it too.
+bool ServerLink::HeldBack(Clock::time_point now) const {
+    const auto first = pending_.FirstWaiting();
+    return !batch_ && watch_ != nullptr &&
+           (first == Setting::kFrequency || first == Setting::kMode) && watch_->HoldTuning(now);
+}
+
+void ServerLink::Ask(Clock::time_point now, bool tuning_held) {
+    if (watch_ == nullptr) return;
+    auto question = watch_->Ask(now, tuning_held);
+    if (!question) return;
+    question_ = std::move(question);
+    question_reply_.clear();
+    question_stale_ = false;
+    Send(*vfo_mode_ ? WithVfo(question_->line) : question_->line, now, false);
 }
 
 // The quiet that tells a click's burst is over: kSettle after a click on its own, and within a
@@ -215,6 +247,8 @@ void ServerLink::Opened() {
     pending_.ResendAll();
     accepted_ = {};
     batch_.reset();
+    question_.reset();
+    if (watch_ != nullptr) watch_->Reset();
 }
 
 void ServerLink::Failed(const std::string& why, Clock::time_point now) {
@@ -231,8 +265,9 @@ void ServerLink::Closed(Clock::time_point now) { Lost("server closed the connect
 // keeps it waiting. Otherwise the server is as good as gone.
 void ServerLink::TimedOut(Clock::time_point now) {
     if (vfo_mode_) {
-        const std::string why = "the server answers, but not \"" + batch_->lines[next_line_] +
-                                "\" " + WithinReplyTimeout();
+        const std::string& line = question_ ? question_->line : batch_->lines[next_line_];
+        const std::string why = "the server answers, but not \"" + line + "\" " +
+                                WithinReplyTimeout();
         Drop(now);  // a late answer would be taken for the next line's
         return RadioSilent(why, now);
     }
@@ -249,7 +284,9 @@ bool ServerLink::Drop(Clock::time_point now) {
     answered_ = false;
     if (batch_) pending_.Requeue(batch_->setting);  // its lines may not all have arrived
     batch_.reset();
-    const bool waiting = pending_.Waiting();
+    question_.reset();
+    if (watch_ != nullptr) watch_->Reset();
+    const bool waiting = pending_.Waiting() || (watch_ != nullptr && watch_->KeepConnected());
     if (waiting) {
         state_ = State::kRetrying;
         retry_at_ = now + backoff_.Next();
@@ -320,12 +357,16 @@ void ServerLink::SendNext(Clock::time_point now) {
         }
         FinishIfDone();
         if (!batch_) {
+            if (HeldBack(now)) {
+                holding_since_.reset();
+                return Ask(now, true);
+            }
             batch_ = pending_.Next();
             next_line_ = 0;
             batch_accepted_ = true;
             if (!batch_) {
                 holding_since_.reset();
-                return;
+                return Ask(now, false);
             }
             // A gain clicked again while its equal is on its way: this one is a click too.
             batch_clicked_ =
@@ -346,10 +387,10 @@ void ServerLink::SendNext(Clock::time_point now) {
     }
 }
 
-void ServerLink::Send(const std::string& line, Clock::time_point now) {
+void ServerLink::Send(const std::string& line, Clock::time_point now, bool traffic) {
     std::string why;
     if (!socket_.Send(line + "\n", why)) return Lost(why, now);
-    log_.Traffic("sent " + line + (named_ ? " to " + name_ : ""));
+    if (traffic) log_.Traffic("sent " + line + (named_ ? " to " + name_ : ""));
     in_flight_ = true;
     asking_vfo_ = !vfo_mode_;
     deadline_ = now + kReplyTimeout;
@@ -378,7 +419,9 @@ void ServerLink::Received(std::string_view bytes, Clock::time_point now) {
             const std::string text = Printable(line.text) + "...";
             if (in_flight_)
                 log_.Notice(name_ + " answered \"" + text + "\" to \"" +
-                            (asking_vfo_ ? std::string(kAskVfoMode) : batch_->lines[next_line_]) +
+                            (asking_vfo_ ? std::string(kAskVfoMode)
+                             : question_ ? question_->line
+                                         : batch_->lines[next_line_]) +
                             "\"");
             return Lost("a reply longer than " + std::to_string(kMaxReplyLength) + " characters",
                         now);
@@ -396,7 +439,20 @@ void ServerLink::Answered(const LineReader::Line& reply_line, Clock::time_point 
         reported_unasked_ = true;
         return;
     }
-    log_.Traffic("got " + text + (named_ ? " from " + name_ : ""));
+    if (!question_) log_.Traffic("got " + text + (named_ ? " from " + name_ : ""));
+    if (question_) {
+        question_reply_.push_back(reply_line.text);
+        if (question_reply_.size() < question_->reply_lines && !reply_line.text.starts_with("RPRT"))
+            return;  // more lines to come
+        in_flight_ = false;
+        // A question answered, like a command, shows the server and its radio there.
+        answered_ = true;
+        if (outage_.on && outage_.told) log_.Outage("connected to " + Reached());  // back
+        outage_ = {};
+        const LinkWatch::Question question = std::move(*question_);
+        question_.reset();
+        return watch_->Answered(question, question_reply_, question_stale_, now);
+    }
     in_flight_ = false;
     if (asking_vfo_) {
         asking_vfo_ = false;
@@ -423,6 +479,7 @@ void ServerLink::Answered(const LineReader::Line& reply_line, Clock::time_point 
         case Reply::Kind::kOk:
             if (silence_.on && silence_.told) log_.Outage(name_ + ": the radio answers again");
             silence_ = {};
+            if (watch_ != nullptr) watch_->Accepted(line, now);
             break;
         case Reply::Kind::kRefused:
             if (refusals_.Record(line)) log_.Notice(answer + ": not sent again");

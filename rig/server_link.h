@@ -127,6 +127,35 @@ class Socket {
     virtual void Close() = 0;
 };
 
+// What following the rig adds to a connection (rig/follow.h): questions asked while nothing of
+// the panel's waits or is in flight, the settings the server took, and tuning held while the rig
+// transmits. The questions and their replies are not logged, not even when verbose: they come
+// twice a second.
+class LinkWatch {
+  public:
+    struct Question {
+        std::string line;         // "f", "m", "t"; in VFO mode the link adds the VFO
+        std::size_t reply_lines;  // a refusal ("RPRT -11") is one line whatever this says
+    };
+    virtual ~LinkWatch() = default;
+    // The question to ask now, if any; `tuning_held`: tuning waits, as HoldTuning said.
+    virtual std::optional<Question> Ask(Clock::time_point now, bool tuning_held) = 0;
+    // When Ask may next have one (Clock::time_point::max(): not by itself).
+    virtual Clock::time_point AskAt(Clock::time_point now, bool tuning_held) const = 0;
+    // The reply's lines. `stale`: a setting was posted while it was in flight, so it may tell of
+    // the server before that setting.
+    virtual void Answered(const Question& question, const std::vector<std::string>& reply,
+                          bool stale, Clock::time_point now) = 0;
+    // A line of a setting that the server accepted ("F 7074000", "M USB 0"), without its VFO.
+    virtual void Accepted(std::string_view line, Clock::time_point now) = 0;
+    // Whether tuning (the frequency and the mode) must wait now.
+    virtual bool HoldTuning(Clock::time_point now) const = 0;
+    // Whether the connection is kept while nothing waits, and tried again after an outage.
+    virtual bool KeepConnected() const = 0;
+    // A new connection, or none: what was known of the server no longer holds.
+    virtual void Reset() = 0;
+};
+
 class ServerLink {
   public:
     // `named`: several servers are driven, so the lines sent name the server.
@@ -134,6 +163,12 @@ class ServerLink {
 
     // One panel command.
     void Post(std::int32_t code, std::int32_t value, Clock::time_point now);
+
+    // Following the rig: a tuning set from another server, its mode (if it changed) in the rig's
+    // own words and its frequency in the rig's terms (this server's offset is added).
+    void Retune(std::optional<std::string> rig_mode, std::int32_t hz, Clock::time_point now);
+    void Watch(LinkWatch* watch) { watch_ = watch; }
+    void SetOffset(std::int32_t offset_hz) { pending_.SetOffset(offset_hz); }
 
     // Connects, gives up on a silent server, or sends the next line, as is due; returns when it
     // wants to run again (Clock::time_point::max() when only an event can change anything).
@@ -149,6 +184,9 @@ class ServerLink {
     bool Resolving() const { return state_ == State::kResolving; }
     bool Connecting() const { return state_ == State::kConnecting; }
     bool Connected() const { return state_ == State::kOpen; }
+    // Connected, and the server has answered on this connection (its VFO question at least).
+    bool Answering() const { return state_ == State::kOpen && vfo_mode_.has_value(); }
+    const std::string& Name() const { return name_; }
 
   private:
     enum class State { kIdle, kRetrying, kResolving, kConnecting, kOpen };
@@ -163,9 +201,12 @@ class ServerLink {
     void Connect(Clock::time_point now);
     void TryAddresses(Clock::time_point now);
     void AddressFailed(const std::string& why);
-    void Send(const std::string& line, Clock::time_point now);
+    void Send(const std::string& line, Clock::time_point now, bool traffic = true);
     void TimedOut(Clock::time_point now);
     bool Drop(Clock::time_point now);
+    void Hold(std::int32_t code, Clock::time_point now);
+    bool HeldBack(Clock::time_point now) const;
+    void Ask(Clock::time_point now, bool tuning_held);
     void Lost(const std::string& why, Clock::time_point now);
     void RadioSilent(const std::string& why, Clock::time_point now);
     bool SilentEachTime(const std::string& line);
@@ -213,6 +254,11 @@ class ServerLink {
     std::int32_t last_code_ = 0;
     bool gain_clicked_ = false;   // the waiting gain is a click of its own: sent even if unchanged
     bool batch_clicked_ = false;  // the gain on its way is such a click
+
+    LinkWatch* watch_ = nullptr;
+    std::optional<LinkWatch::Question> question_;  // in flight
+    std::vector<std::string> question_reply_;
+    bool question_stale_ = false;
 
     PendingSettings pending_;
     std::optional<Batch> batch_;

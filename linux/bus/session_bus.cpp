@@ -151,4 +151,19 @@ DBusConnection* OpenSessionBus(std::chrono::milliseconds bound, std::string& why
     return bus;
 }
 
+DBusMessage* CallBus(DBusConnection* bus, const char* member, const std::string& argument,
+                     std::string& why) {
+    DBusMessage* call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                     DBUS_INTERFACE_DBUS, member);
+    const char* text = argument.c_str();
+    DBusMessage* reply = nullptr;
+    if (call == nullptr ||
+        !dbus_message_append_args(call, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
+        why = "out of memory";
+    else
+        reply = CallWithin(bus, call, kBusAnswerBound, why);
+    if (call != nullptr) dbus_message_unref(call);
+    return reply;
+}
+
 }  // namespace vorlane

@@ -225,6 +225,11 @@ std::optional<ControlId> QtPanel::IdOf(const QWidget* control) const {
     return static_cast<ControlId>(found - controls_.begin());
 }
 
+void QtPanel::Follow(std::int32_t centre_hz) {
+    form_->Follow(centre_hz);
+    if (after_handler_) after_handler_();
+}
+
 QAbstractButton* QtPanel::Option(ControlId id) const {
     return qobject_cast<QAbstractButton*>(Control(id));
 }

@@ -51,6 +51,10 @@ class QtPanel final : public QWidget, public FormToolkit {
     // action press this way. False, doing nothing, for a label, a frame or a hidden arrow.
     bool Press(ControlId id);
 
+    // The receiver was tuned from elsewhere: VorlaneForm::Follow, then what runs after every
+    // handler.
+    void Follow(std::int32_t centre_hz);
+
     bool Closed() const { return shut_down_; }  // shutdown has run; no handler runs any more
 
     // Before the window is first shown: a saved position that would leave the title bar on no

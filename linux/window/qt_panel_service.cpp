@@ -75,6 +75,12 @@ PressOutcome QtPanelService::Press(ControlId id) {
     return panel_.Press(id) ? PressOutcome::Pressed : PressOutcome::Hidden;
 }
 
+PressOutcome QtPanelService::Follow(std::int32_t centre_hz) {
+    if (form_.Ended() || panel_.Closed()) return PressOutcome::Ended;
+    panel_.Follow(centre_hz);
+    return PressOutcome::Pressed;
+}
+
 std::string QtPanelService::ChosenCaption(ControlId frame) const {
     for (const ControlSpec& spec : kControls) {
         if (spec.container != frame) continue;
@@ -96,6 +102,7 @@ PanelProperties QtPanelService::Properties() {
     p.gain = ChosenCaption(ControlId::RFGain);
     p.up_visible = !panel_.Control(ControlId::Up)->isHidden();
     p.down_visible = !panel_.Control(ControlId::Down)->isHidden();
+    p.followed = form_.Followed();
     p.call_sign = static_cast<QLabel*>(panel_.Control(ControlId::Label1))->text().toStdString();
     return p;
 }

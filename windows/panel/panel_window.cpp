@@ -145,6 +145,11 @@ int PanelWindow::Run(int show_command) {
 }
 
 LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == follow_message_) {
+        if (const std::int32_t centre_hz = CommandValue(lparam); centre_hz > 0)
+            form_.Follow(centre_hz);
+        return 0;
+    }
     switch (message) {
         case kFinishAfterShowing: return OnFinishAfterShowing();
         case WM_CREATE: return OnCreate();

@@ -15,6 +15,7 @@
 
 #include "panel/form.h"
 #include "panel/placement.h"
+#include "windows/win32/message_transport.h"
 #include "windows/win32/window_base.h"
 
 namespace vorlane::win32 {
@@ -72,6 +73,7 @@ class PanelWindow final : public WindowBase, private FormToolkit {
 
     HINSTANCE instance_;
     VorlaneForm form_;
+    const UINT follow_message_ = FollowMessageId();
     std::array<HWND, kControls.size()> controls_{};
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     HFONT font_ = nullptr;

@@ -158,13 +158,23 @@ TEST(CommandLine, TheMonitor) {
 
 TEST(CommandLine, TheBridge) {
     const std::string help =
-        "usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT]\n"
-        "                      [--quiet | --verbose]\n"
+        "usage: vorlane-rigctl [--server HOST:PORT[,offset=HZ]]... [--host HOST] [--port PORT]\n"
+        "                      [--follow [--both-ways] [--poll MS]] [--offset HZ]\n"
+        "                      [--tune-while-transmitting] [--quiet | --verbose]\n"
         "Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)\n"
         "with the panel's commands.\n"
         "  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)\n"
+        "                      (,offset=HZ after it: that server tuned HZ away)\n"
         "  --host HOST         the host of the one server (default 127.0.0.1)\n"
         "  --port PORT         the port of the one server (default 4532)\n"
+        "  --follow            the first server is the rig: the others and the panel follow\n"
+        "                      its knob\n"
+        "  --both-ways         with --follow, a follower's own change goes to the rig too\n"
+        "  --poll MS           with --follow, ask the rig every MS milliseconds (default 500,\n"
+        "                      at least 100)\n"
+        "  --offset HZ         the offset of the server named just before\n"
+        "  --tune-while-transmitting\n"
+        "                      retune a rig even while it transmits\n"
         "  -q, --quiet         log only a failure to start, outages and a server's return\n"
         "  -v, --verbose       log each line sent and each reply as well\n"
         "  -h, --help          print this help and exit\n"
@@ -180,6 +190,7 @@ TEST(CommandLine, TheBridge) {
               {"--bogus", 2, "", ExpectedMistake(r, "unknown option '--bogus'")},
               {"-x", 2, "", ExpectedMistake(r, "unknown option '-x'")},
               {"--port", 2, "", ExpectedMistake(r, "option '--port' needs a value")},
+              {"--both-ways", 2, "", ExpectedMistake(r, "--both-ways goes with --follow")},
               {"--port 99999", 2, "",
                ExpectedMistake(r,
                                "bad value '99999' for option '--port': not a port number from 1 to "

@@ -402,6 +402,27 @@ TEST(PanelWindow, AHiddenArrowCannotBeClicked) {
     EXPECT_FALSE(panel.Visible(Down)) << "the CW window touches the band's lower edge";
 }
 
+// The bridge's message when it follows the rig: the centre and the band follow, nothing is sent,
+// and the next arrow steps from there.
+TEST(PanelWindow, FollowsTheReceiverTunedFromElsewhere) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    // Sent, not posted, so that it has been handled when the call returns.
+    SendMessageA(panel.Window(), FollowMessageId(), 0, 7074000);
+    EXPECT_TRUE(panel.Visible(Up));
+    EXPECT_FALSE(panel.Visible(Down)) << "40 m's lower edge lies inside the window";
+    SendMessageA(panel.Window(), FollowMessageId(), 0, 145000000);
+    EXPECT_FALSE(panel.Visible(Up)) << "outside every band";
+    EXPECT_FALSE(panel.Visible(Down));
+    EXPECT_EQ(TheReceiver().Take(), Commands{});
+    PostFollow(7074000);  // as the bridge broadcasts it
+    for (int wait = 0; wait < 500 && !panel.Visible(Up); ++wait)
+        PumpFor(std::chrono::milliseconds(10));
+    ASSERT_TRUE(panel.Click(Up));
+    EXPECT_EQ(TheReceiver().Take(), TuneSet(7124000, 150000, 3));
+}
+
 TEST(PanelProgram, CarriesItsIconInEverySizeAt32BitsAndItsVersion) {
     const std::string program = (BuildDirectory() / "vorlane.exe").string();
     HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);

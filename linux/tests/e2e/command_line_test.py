@@ -56,13 +56,23 @@ one a line: its name, its code and its value.
 """
 
 RIGCTL_HELP = """\
-usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT]
-                      [--quiet | --verbose]
+usage: vorlane-rigctl [--server HOST:PORT[,offset=HZ]]... [--host HOST] [--port PORT]
+                      [--follow [--both-ways] [--poll MS]] [--offset HZ]
+                      [--tune-while-transmitting] [--quiet | --verbose]
 Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)
 with the panel's commands.
   --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)
+                      (,offset=HZ after it: that server tuned HZ away)
   --host HOST         the host of the one server (default 127.0.0.1)
   --port PORT         the port of the one server (default 4532)
+  --follow            the first server is the rig: the others and the panel follow
+                      its knob
+  --both-ways         with --follow, a follower's own change goes to the rig too
+  --poll MS           with --follow, ask the rig every MS milliseconds (default 500,
+                      at least 100)
+  --offset HZ         the offset of the server named just before
+  --tune-while-transmitting
+                      retune a rig even while it transmits
   -q, --quiet         log only a failure to start, outages and a server's return
   -v, --verbose       log each line sent and each reply as well
   -h, --help          print this help and exit
@@ -127,6 +137,9 @@ RIGCTL = [
     (["-x"], 2, "", mistake(R, "unknown option '-x'")),
     (["-qx"], 2, "", mistake(R, "unknown option '-x'")),
     (["--port"], 2, "", mistake(R, "option '--port' needs a value")),
+    (["--follow", "--poll", "50"], 2, "", mistake(R, "bad value '50' for option '--poll': not a "
+                                                  "whole number of milliseconds from 100 to 60000")),
+    (["--both-ways"], 2, "", mistake(R, "--both-ways goes with --follow")),
     (["--port", "99999"], 2, "", mistake(R, "bad value '99999' for option '--port': "
                                             "not a port number from 1 to 65535")),
     (["--host", ""], 2, "", mistake(R, "bad value '' for option '--host': no host name")),

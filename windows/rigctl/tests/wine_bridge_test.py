@@ -156,5 +156,37 @@ class WineBridge(unittest.TestCase):
         self.assertIn(b"\x04rigs\x04test\x00", names.query())
 
 
+    def test_the_panel_and_a_follower_follow_the_rigs_knob(self):
+        rig, follower = free_port(), free_port()
+        self.rigctld(rig)
+        self.rigctld(follower)
+        bridge = self.wine(BRIDGE, "--verbose", "--follow", "--poll", "100", "--server",
+                           f"127.0.0.1:{rig}", "--server", f"127.0.0.1:{follower},offset=-12000")
+        bridge.wait_for("listening for the window message: SpectraVueExtMsg, rig servers "
+                        f"127.0.0.1:{rig}, 127.0.0.1:{follower}")
+        driver = self.wine(DRIVER, stdin=subprocess.PIPE)
+        driver.wait_for("shown")
+        self.wait_for_rig(follower, ("14213000", "USB", "0", "0", "14138000", "14288000"))
+        self.assertEqual(self.rig(rig, "F 7074000"), ())  # the knob, from another client
+        deadline = time.monotonic() + TIMEOUT
+        while self.rig(follower, "f") != ("7062000",):
+            self.assertLess(time.monotonic(), deadline, bridge.stdout())
+            time.sleep(0.05)
+        # The panel followed to 40 m: ">" steps from the rig's frequency.
+        self.click(driver, "Up")
+        deadline = time.monotonic() + TIMEOUT
+        while self.rig(rig, "f", "m")[:2] != ("7124000", "USB"):
+            self.assertLess(time.monotonic(), deadline, bridge.stdout())
+            time.sleep(0.05)
+        self.assertEqual(self.rig(follower, "f"), ("7112000",))
+        sets = [line for line in bridge.stdout() if line.startswith("sent F ")]
+        self.assertEqual(sets.count(f"sent F 7062000 to 127.0.0.1:{follower}"), 1, sets)
+        self.assertFalse([line for line in sets if line.endswith(f"to 127.0.0.1:{rig}")
+                          and "7074000" in line], "the knob's change went back to the rig")
+        driver.popen.stdin.write("close\n")
+        driver.popen.stdin.flush()
+        driver.wait_for("closed 0")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
