@@ -4,64 +4,129 @@
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QLabel>
+#include <QSocketNotifier>
+#include <utility>
+#include <vector>
 
 namespace vorlane {
 
+namespace {
+
+// What libdbus takes in by file descriptors riding on calls, held until they are dispatched.
+constexpr long kReceivedDescriptorsBound = 16;
+
+// The socket notifiers of one of libdbus's watches: one for each way it watches the socket.
+class WatchNotifiers final : public QObject {
+  public:
+    WatchNotifiers(DBusWatch* watch, QObject* parent) : QObject(parent) {
+        const int fd = dbus_watch_get_unix_fd(watch);
+        const unsigned flags = dbus_watch_get_flags(watch);
+        for (const auto& [flag, type] : {std::pair{DBUS_WATCH_READABLE, QSocketNotifier::Read},
+                                         std::pair{DBUS_WATCH_WRITABLE, QSocketNotifier::Write}}) {
+            if (fd < 0 || (flags & static_cast<unsigned>(flag)) == 0) continue;
+            auto* notifier = new QSocketNotifier(fd, type, this);
+            const auto condition = static_cast<unsigned>(flag);
+            connect(notifier, &QSocketNotifier::activated, this,
+                    [watch, condition] { dbus_watch_handle(watch, condition); });
+            notifiers_.push_back(notifier);
+        }
+        Enable(dbus_watch_get_enabled(watch));
+    }
+
+    void Enable(bool enabled) {
+        for (QSocketNotifier* notifier : notifiers_) notifier->setEnabled(enabled);
+    }
+
+  private:
+    std::vector<QSocketNotifier*> notifiers_;
+};
+
+WatchNotifiers* NotifiersOf(DBusWatch* watch) {
+    return static_cast<WatchNotifiers*>(dbus_watch_get_data(watch));
+}
+
+}  // namespace
+
 QtPanelService::QtPanelService(DBusTransport& transport, QtPanel& panel, const VorlaneForm& form)
-    : bus_(transport.Connection()), panel_(panel), form_(form) {
-    int fd = -1;
-    if (bus_ == nullptr || !dbus_connection_get_unix_fd(bus_, &fd)) return;
-    transport.LeaveIncomingToDispatch();
-    readable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(readable_.get(), &QSocketNotifier::activated, this, [this] { ReadAndDispatch(); });
-    writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    writable_->setEnabled(false);
-    connect(writable_.get(), &QSocketNotifier::activated, this, [this] { ReadAndDispatch(); });
-    // Messages that libdbus read elsewhere (while the transport wrote out its queue, say) wait
-    // in its queue, with nothing left on the socket to wake the loop: they are dispatched
-    // before the loop next sleeps.
+    : transport_(transport), bus_(transport.Connection()), panel_(panel), form_(form) {
+    if (bus_ == nullptr) return;
+    dbus_connection_set_max_received_size(bus_, kReceivedBound);
+    dbus_connection_set_max_received_unix_fds(bus_, kReceivedDescriptorsBound);
+    if (!dbus_connection_set_watch_functions(bus_, &QtPanelService::AddWatch,
+                                             &QtPanelService::RemoveWatch,
+                                             &QtPanelService::ToggleWatch, this, nullptr)) {
+        return;
+    }
+    // libdbus keeps to kReceivedBound only where it alone decides when to read (its read
+    // watch); a read of the transport's would take in whatever the socket holds.
+    transport_.LeaveIncomingToDispatch([this] {
+        if (write_watch_ != nullptr && dbus_watch_get_enabled(write_watch_)) {
+            dbus_watch_handle(write_watch_, DBUS_WATCH_WRITABLE);
+        }
+        return dbus_connection_get_is_connected(bus_) != FALSE;
+    });
+    dispatch_later_.setInterval(0);
+    dispatch_later_.callOnTimeout(this, [this] { DispatchSlice(); });
+    // Whatever leaves messages in libdbus's queue (a read of the socket here, or of the
+    // transport while it writes out its queue, with nothing left on the socket to wake the
+    // loop), they are dispatched, a slice at a time, before the loop next sleeps.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] {
-                if (dbus_connection_get_dispatch_status(bus_) == DBUS_DISPATCH_DATA_REMAINS) {
-                    Dispatch();
-                }
+                if (!dispatch_later_.isActive() && MayDispatch()) dispatch_later_.start();
             });
     service_ = std::make_unique<PanelService>(bus_, transport, static_cast<ScriptedPanel&>(*this));
-    panel_.AfterEveryHandler([this] {
-        service_->HandlerEnded();
-        WatchWrites();
-    });
-    WatchWrites();
+    panel_.AfterEveryHandler([this] { service_->HandlerEnded(); });
 }
 
 QtPanelService::~QtPanelService() {
     if (!service_) return;
     panel_.AfterEveryHandler(nullptr);
     service_.reset();
+    transport_.LeaveIncomingToDispatch(nullptr);
+    // libdbus removes every watch through the functions given before: the notifiers go.
+    dbus_connection_set_watch_functions(bus_, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void QtPanelService::ReadAndDispatch() {
-    if (!dbus_connection_read_write(bus_, 0)) {  // the bus has gone
-        readable_->setEnabled(false);
-        writable_->setEnabled(false);
-        return;
-    }
-    Dispatch();
+dbus_bool_t QtPanelService::AddWatch(DBusWatch* watch, void* self) {
+    auto* service = static_cast<QtPanelService*>(self);
+    if ((dbus_watch_get_flags(watch) & DBUS_WATCH_WRITABLE) != 0) service->write_watch_ = watch;
+    dbus_watch_set_data(watch, new WatchNotifiers(watch, service), nullptr);
+    return TRUE;
+}
+
+// Called before libdbus closes the socket (the bus gone, the connection closed): the notifiers
+// stop watching at once, so that the loop never polls a closed or reused descriptor.
+void QtPanelService::RemoveWatch(DBusWatch* watch, void* self) {
+    auto* service = static_cast<QtPanelService*>(self);
+    if (service->write_watch_ == watch) service->write_watch_ = nullptr;
+    WatchNotifiers* notifiers = NotifiersOf(watch);
+    if (notifiers == nullptr) return;
+    dbus_watch_set_data(watch, nullptr, nullptr);
+    notifiers->Enable(false);
+    notifiers->deleteLater();  // it may be the one whose activation is running now
+}
+
+// libdbus turns reading off while what it has read fills kReceivedBound, and writing on while
+// it holds anything unsent.
+void QtPanelService::ToggleWatch(DBusWatch* watch, void*) {
+    if (WatchNotifiers* notifiers = NotifiersOf(watch)) notifiers->Enable(dbus_watch_get_enabled(watch));
 }
 
 // libdbus dispatches one message at a time and must not be entered again: a message that
 // arrives during a handler's own event loop (a run-time error's report) waits for this loop.
-void QtPanelService::Dispatch() {
-    if (dispatching_) return;
-    dispatching_ = true;
-    while (dbus_connection_dispatch(bus_) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
-    dispatching_ = false;
-    WatchWrites();
+bool QtPanelService::MayDispatch() const {
+    return !dispatching_ &&
+           dbus_connection_get_dispatch_status(bus_) == DBUS_DISPATCH_DATA_REMAINS &&
+           dbus_connection_get_outgoing_size(bus_) < kUnsentBound;
 }
 
-void QtPanelService::WatchWrites() {
-    writable_->setEnabled(dbus_connection_has_messages_to_send(bus_));
+void QtPanelService::DispatchSlice() {
+    for (int i = 0; i < kDispatchAtOnce && MayDispatch(); ++i) {
+        dispatching_ = true;
+        dbus_connection_dispatch(bus_);
+        dispatching_ = false;
+    }
+    if (!MayDispatch()) dispatch_later_.stop();
 }
 
 PressOutcome QtPanelService::Press(ControlId id) {

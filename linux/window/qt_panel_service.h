@@ -2,15 +2,23 @@
 // The panel's bus service (linux/service/panel_service.h) on the Qt event loop, over the
 // transport's connection, so that the panel's signals and its answers come from one sender.
 //
-// Responsibilities: reads the connection when its socket has data, and dispatches it from the
-// event loop, between handlers; writes out answers that the socket did not take at once;
-// presses a control through the real window, as a click does; reads the properties off the
-// window and the form; tells the service after every handler. Collaborations: DBusTransport
-// (its connection), QtPanel, VorlaneForm.
+// Responsibilities: watches the connection's socket as libdbus asks (its watches: read while it
+// has room for what comes in, write while it holds what is to go out), so that the socket is
+// never watched once libdbus has closed it; dispatches what has come in slices between the
+// window's own events; presses a control through the real window, as a click does; reads the
+// properties off the window and the form; tells the service after every handler.
+// Collaborations: DBusTransport (its connection), QtPanel, VorlaneForm.
+//
+// A flood of calls does not hold up the window: what libdbus keeps read and not yet dispatched
+// is bounded (kReceivedBound), so the callers' messages wait at the bus; at most kDispatchAtOnce
+// are dispatched before the loop's next round of X events, paints and timers; and while libdbus
+// holds more than kUnsentBound unsent (the answers and commands of the calls before), no call is
+// dispatched: a caller waits for the bus to take the panel's output, and the panel's memory
+// stays what it was.
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
+#include <QTimer>
 #include <memory>
 
 #include "linux/service/panel_service.h"
@@ -21,6 +29,15 @@ namespace vorlane {
 
 class QtPanelService final : public QObject, private ScriptedPanel {
   public:
+    // Bytes of messages read and not yet dispatched, beyond which libdbus stops reading: some
+    // 300 calls.
+    static constexpr long kReceivedBound = 64 * 1024;
+    // Messages dispatched in one go before the event loop has its turn.
+    static constexpr int kDispatchAtOnce = 32;
+    // Bytes held unsent beyond which no more calls are dispatched: some 100 pressed calls' answers,
+    // commands and announcements.
+    static constexpr long kUnsentBound = 128 * 1024;
+
     // Without a session bus, nothing: the panel runs unscripted.
     QtPanelService(DBusTransport& transport, QtPanel& panel, const VorlaneForm& form);
     ~QtPanelService() override;
@@ -30,17 +47,22 @@ class QtPanelService final : public QObject, private ScriptedPanel {
     PressOutcome Press(ControlId id) override;
     PanelProperties Properties() override;
 
-    void Dispatch();
-    void ReadAndDispatch();
-    void WatchWrites();
+    // libdbus's watch functions.
+    static dbus_bool_t AddWatch(DBusWatch* watch, void* self);
+    static void RemoveWatch(DBusWatch* watch, void* self);
+    static void ToggleWatch(DBusWatch* watch, void* self);
+
+    bool MayDispatch() const;
+    void DispatchSlice();
     std::string ChosenCaption(ControlId frame) const;
 
+    DBusTransport& transport_;
     DBusConnection* bus_;
+    DBusWatch* write_watch_ = nullptr;  // libdbus's watch for writing, once it has given one
     QtPanel& panel_;
     const VorlaneForm& form_;
-    std::unique_ptr<QSocketNotifier> readable_;
-    std::unique_ptr<QSocketNotifier> writable_;
     std::unique_ptr<PanelService> service_;
+    QTimer dispatch_later_;  // a slice each round of the loop while there is more
     bool dispatching_ = false;
 };
 
