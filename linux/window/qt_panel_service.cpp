@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linux/window/qt_panel_service.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QLabel>
@@ -65,15 +68,12 @@ QtPanelService::QtPanelService(DBusTransport& transport, QtPanel& panel, const V
         }
         return dbus_connection_get_is_connected(bus_) != FALSE;
     });
-    dispatch_later_.setInterval(0);
     dispatch_later_.callOnTimeout(this, [this] { DispatchSlice(); });
     // Whatever leaves messages in libdbus's queue (a read of the socket here, or of the
     // transport while it writes out its queue, with nothing left on the socket to wake the
     // loop), they are dispatched, a slice at a time, before the loop next sleeps.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            [this] {
-                if (!dispatch_later_.isActive() && MayDispatch()) dispatch_later_.start();
-            });
+            [this] { ScheduleDispatch(); });
     service_ = std::make_unique<PanelService>(bus_, transport, static_cast<ScriptedPanel&>(*this));
     panel_.AfterEveryHandler([this] { service_->HandlerEnded(); });
 }
@@ -116,17 +116,41 @@ void QtPanelService::ToggleWatch(DBusWatch* watch, void*) {
 // arrives during a handler's own event loop (a run-time error's report) waits for this loop.
 bool QtPanelService::MayDispatch() const {
     return !dispatching_ &&
-           dbus_connection_get_dispatch_status(bus_) == DBUS_DISPATCH_DATA_REMAINS &&
-           dbus_connection_get_outgoing_size(bus_) < kUnsentBound;
+           dbus_connection_get_dispatch_status(bus_) == DBUS_DISPATCH_DATA_REMAINS;
+}
+
+// Bytes given to the bus that it has not read yet: what libdbus holds unsent, and what waits in
+// the socket (its send queue, as the kernel counts it). A click's commands go out behind them.
+long QtPanelService::Unread() const {
+    long unread = dbus_connection_get_outgoing_size(bus_);
+    int fd = -1;
+    int queued = 0;
+    if (dbus_connection_get_socket(bus_, &fd) && ioctl(fd, SIOCOUTQ, &queued) == 0) {
+        unread += queued;
+    }
+    return unread;
 }
 
 void QtPanelService::DispatchSlice() {
-    for (int i = 0; i < kDispatchAtOnce && MayDispatch(); ++i) {
+    for (int i = 0; i < kDispatchAtOnce && MayDispatch() && Unread() < kUnreadBound; ++i) {
         dispatching_ = true;
         dbus_connection_dispatch(bus_);
         dispatching_ = false;
     }
-    if (!MayDispatch()) dispatch_later_.stop();
+    ScheduleDispatch();
+}
+
+// The next slice in the loop's next round; while the bus has not read what went before, once it
+// has had a moment to (nothing else tells the loop when the bus reads the socket).
+void QtPanelService::ScheduleDispatch() {
+    if (!MayDispatch()) {
+        dispatch_later_.stop();
+        return;
+    }
+    const int interval = Unread() < kUnreadBound ? 0 : kLookAgainAfterMs;
+    if (!dispatch_later_.isActive() || dispatch_later_.interval() != interval) {
+        dispatch_later_.start(interval);
+    }
 }
 
 PressOutcome QtPanelService::Press(ControlId id) {

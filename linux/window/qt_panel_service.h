@@ -11,10 +11,11 @@
 //
 // A flood of calls does not hold up the window: what libdbus keeps read and not yet dispatched
 // is bounded (kReceivedBound), so the callers' messages wait at the bus; at most kDispatchAtOnce
-// are dispatched before the loop's next round of X events, paints and timers; and while libdbus
-// holds more than kUnsentBound unsent (the answers and commands of the calls before), no call is
-// dispatched: a caller waits for the bus to take the panel's output, and the panel's memory
-// stays what it was.
+// are dispatched before the loop's next round of X events, paints and timers; and while the bus
+// has more than kUnreadBound of the panel's output still to read (the answers and commands of
+// the calls before, in libdbus and in the socket), no call is dispatched: a caller waits for the
+// bus to take the panel's output, a click's commands wait behind no more than that, and the
+// panel's memory stays what it was.
 #pragma once
 
 #include <QObject>
@@ -34,9 +35,12 @@ class QtPanelService final : public QObject, private ScriptedPanel {
     static constexpr long kReceivedBound = 64 * 1024;
     // Messages dispatched in one go before the event loop has its turn.
     static constexpr int kDispatchAtOnce = 32;
-    // Bytes held unsent beyond which no more calls are dispatched: some 100 pressed calls' answers,
-    // commands and announcements.
-    static constexpr long kUnsentBound = 128 * 1024;
+    // Bytes given to the bus and not yet read by it beyond which no more calls are dispatched: a
+    // few pressed calls' answers, commands and announcements, for a click's commands to wait
+    // behind.
+    static constexpr long kUnreadBound = 32 * 1024;
+    // How soon to look again whether the bus has read them.
+    static constexpr int kLookAgainAfterMs = 2;
 
     // Without a session bus, nothing: the panel runs unscripted.
     QtPanelService(DBusTransport& transport, QtPanel& panel, const VorlaneForm& form);
@@ -53,7 +57,9 @@ class QtPanelService final : public QObject, private ScriptedPanel {
     static void ToggleWatch(DBusWatch* watch, void* self);
 
     bool MayDispatch() const;
+    long Unread() const;
     void DispatchSlice();
+    void ScheduleDispatch();
     std::string ChosenCaption(ControlId frame) const;
 
     DBusTransport& transport_;
