@@ -36,12 +36,30 @@ class WatchNotifiers final : public QObject {
         Enable(dbus_watch_get_enabled(watch));
     }
 
+    // As libdbus has it.
     void Enable(bool enabled) {
-        for (QSocketNotifier* notifier : notifiers_) notifier->setEnabled(enabled);
+        enabled_ = enabled;
+        Apply();
+    }
+
+    // Reading waits, whatever libdbus has it.
+    void HoldBackReading(bool held_back) {
+        if (held_back == held_back_) return;
+        held_back_ = held_back;
+        Apply();
     }
 
   private:
+    void Apply() {
+        for (QSocketNotifier* notifier : notifiers_) {
+            notifier->setEnabled(enabled_ &&
+                                 !(held_back_ && notifier->type() == QSocketNotifier::Read));
+        }
+    }
+
     std::vector<QSocketNotifier*> notifiers_;
+    bool enabled_ = false;
+    bool held_back_ = false;
 };
 
 WatchNotifiers* NotifiersOf(DBusWatch* watch) {
@@ -89,6 +107,7 @@ QtPanelService::~QtPanelService() {
 
 dbus_bool_t QtPanelService::AddWatch(DBusWatch* watch, void* self) {
     auto* service = static_cast<QtPanelService*>(self);
+    if ((dbus_watch_get_flags(watch) & DBUS_WATCH_READABLE) != 0) service->read_watch_ = watch;
     if ((dbus_watch_get_flags(watch) & DBUS_WATCH_WRITABLE) != 0) service->write_watch_ = watch;
     dbus_watch_set_data(watch, new WatchNotifiers(watch, service), nullptr);
     return TRUE;
@@ -98,6 +117,7 @@ dbus_bool_t QtPanelService::AddWatch(DBusWatch* watch, void* self) {
 // stop watching at once, so that the loop never polls a closed or reused descriptor.
 void QtPanelService::RemoveWatch(DBusWatch* watch, void* self) {
     auto* service = static_cast<QtPanelService*>(self);
+    if (service->read_watch_ == watch) service->read_watch_ = nullptr;
     if (service->write_watch_ == watch) service->write_watch_ = nullptr;
     WatchNotifiers* notifiers = NotifiersOf(watch);
     if (notifiers == nullptr) return;
@@ -106,8 +126,8 @@ void QtPanelService::RemoveWatch(DBusWatch* watch, void* self) {
     notifiers->deleteLater();  // it may be the one whose activation is running now
 }
 
-// libdbus turns reading off while what it has read fills kReceivedBound, and writing on while
-// it holds anything unsent.
+// libdbus turns writing on while it holds anything unsent, and reading off while what it has
+// read fills kReceivedBound.
 void QtPanelService::ToggleWatch(DBusWatch* watch, void*) {
     if (WatchNotifiers* notifiers = NotifiersOf(watch)) notifiers->Enable(dbus_watch_get_enabled(watch));
 }
@@ -143,6 +163,12 @@ void QtPanelService::DispatchSlice() {
 // The next slice in the loop's next round; while the bus has not read what went before, once it
 // has had a moment to (nothing else tells the loop when the bus reads the socket).
 void QtPanelService::ScheduleDispatch() {
+    // Nothing more is read while any of what was read waits: libdbus's own bound lets the
+    // queue grow when reads come faster than the dispatches it pays for.
+    if (read_watch_ != nullptr) {
+        NotifiersOf(read_watch_)->HoldBackReading(dbus_connection_get_dispatch_status(bus_) ==
+                                                  DBUS_DISPATCH_DATA_REMAINS);
+    }
     if (!MayDispatch()) {
         dispatch_later_.stop();
         return;

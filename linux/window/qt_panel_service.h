@@ -4,13 +4,14 @@
 //
 // Responsibilities: watches the connection's socket as libdbus asks (its watches: read while it
 // has room for what comes in, write while it holds what is to go out), so that the socket is
-// never watched once libdbus has closed it; dispatches what has come in slices between the
+// never watched once libdbus has closed it, and reading waits while what was read waits; dispatches what has come in slices between the
 // window's own events; presses a control through the real window, as a click does; reads the
 // properties off the window and the form; tells the service after every handler.
 // Collaborations: DBusTransport (its connection), QtPanel, VorlaneForm.
 //
-// A flood of calls does not hold up the window: what libdbus keeps read and not yet dispatched
-// is bounded (kReceivedBound), so the callers' messages wait at the bus; at most kDispatchAtOnce
+// A flood of calls does not hold up the window: the socket is read only once everything read
+// before has been dispatched (and libdbus stops at kReceivedBound), so the callers' messages
+// wait at the bus; at most kDispatchAtOnce
 // are dispatched before the loop's next round of X events, paints and timers; and while the bus
 // has more than kUnreadBound of the panel's output still to read (the answers and commands of
 // the calls before, in libdbus and in the socket), no call is dispatched: a caller waits for the
@@ -64,7 +65,8 @@ class QtPanelService final : public QObject, private ScriptedPanel {
 
     DBusTransport& transport_;
     DBusConnection* bus_;
-    DBusWatch* write_watch_ = nullptr;  // libdbus's watch for writing, once it has given one
+    DBusWatch* read_watch_ = nullptr;   // libdbus's watches for reading and writing, once given
+    DBusWatch* write_watch_ = nullptr;
     QtPanel& panel_;
     const VorlaneForm& form_;
     std::unique_ptr<PanelService> service_;

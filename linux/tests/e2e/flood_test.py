@@ -178,7 +178,7 @@ class Flood(PanelCase):
 
         # What the flood took is given back, once the panel has answered it all.
         after = self.resident_kib()
-        self.assertLess(after - idle, 16 * 1024, f"{idle} kiB idle, {after} kiB after the flood")
+        self.assertLess(after - idle, 8 * 1024, f"{idle} kiB idle, {after} kiB after the flood")
         self.assertEqual(self.panel.stderr, [])
 
     def test_a_daemon_killed_during_a_flood_leaves_only_the_panels_own_line(self):
