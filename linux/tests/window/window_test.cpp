@@ -588,7 +588,9 @@ TEST(WindowTest, AClickPostsBeforeTheButtonRepaints) {
         } else {
             QTest::mouseRelease(control, Qt::LeftButton);
         }
-        QTest::qWait(10);
+        QTest::qWaitFor([&] {
+            return std::find(order.log.begin(), order.log.end(), "paint") != order.log.end();
+        });
         ASSERT_GE(order.log.size(), test.first.size());
         EXPECT_EQ(std::vector<std::string>(
                       order.log.begin(),
