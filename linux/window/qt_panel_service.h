@@ -36,10 +36,11 @@ class QtPanelService final : public QObject, private ScriptedPanel {
     static constexpr long kReceivedBound = 64 * 1024;
     // Messages dispatched in one go before the event loop has its turn.
     static constexpr int kDispatchAtOnce = 32;
-    // Bytes given to the bus and not yet read by it beyond which no more calls are dispatched: a
-    // few pressed calls' answers, commands and announcements, for a click's commands to wait
-    // behind.
-    static constexpr long kUnreadBound = 32 * 1024;
+    // Bytes given to the bus and not yet read by it beyond which no more calls are dispatched:
+    // one or two pressed calls' answers, commands and announcements (the socket's count takes in
+    // the kernel's own keeping), for a click's commands to wait behind. The bus daemon reads
+    // some 2 KiB in each of its rounds, and under a flood its rounds are slow.
+    static constexpr long kUnreadBound = 8 * 1024;
     // How soon to look again whether the bus has read them.
     static constexpr int kLookAgainAfterMs = 2;
 
