@@ -105,8 +105,8 @@ class DBusTransport final : public Transport, public PanelOutgoing {
     DBusConnection* bus_ = nullptr;
     bool gone_ = false;
     std::function<bool()> write_some_;  // the service's, while it dispatches what comes in
-    std::vector<Command> held_;  // posted by the handler that runs now
-    std::deque<Click> waiting_;  // not yet handed to libdbus, oldest first
+    std::vector<Command> held_;         // posted by the handler that runs now
+    std::deque<Click> waiting_;         // not yet handed to libdbus, oldest first
     std::size_t waiting_commands_ = 0;
     std::uint64_t clicks_ = 0;          // every click so far, the number of the last
     std::uint64_t dropped_clicks_ = 0;  // every click dropped so far

@@ -78,8 +78,8 @@ QtPanelService::QtPanelService(DBusTransport& transport, QtPanel& panel, const V
                                              &QtPanelService::ToggleWatch, this, nullptr)) {
         return;
     }
-    // libdbus keeps to kReceivedBound only where it alone decides when to read (its read
-    // watch); a read of the transport's would take in whatever the socket holds.
+    // The transport writes through the write watch: a read of its own would take in whatever
+    // the socket holds, past all that the service holds back.
     transport_.LeaveIncomingToDispatch([this] {
         if (write_watch_ != nullptr && dbus_watch_get_enabled(write_watch_)) {
             dbus_watch_handle(write_watch_, DBUS_WATCH_WRITABLE);
@@ -87,9 +87,9 @@ QtPanelService::QtPanelService(DBusTransport& transport, QtPanel& panel, const V
         return dbus_connection_get_is_connected(bus_) != FALSE;
     });
     dispatch_later_.callOnTimeout(this, [this] { DispatchSlice(); });
-    // Whatever leaves messages in libdbus's queue (a read of the socket here, or of the
-    // transport while it writes out its queue, with nothing left on the socket to wake the
-    // loop), they are dispatched, a slice at a time, before the loop next sleeps.
+    // Whatever leaves messages in libdbus's queue (a read of the socket, a slice cut short,
+    // with nothing left on the socket to wake the loop), they are dispatched, a slice at a time,
+    // before the loop next sleeps.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { ScheduleDispatch(); });
     service_ = std::make_unique<PanelService>(bus_, transport, static_cast<ScriptedPanel&>(*this));
@@ -129,14 +129,14 @@ void QtPanelService::RemoveWatch(DBusWatch* watch, void* self) {
 // libdbus turns writing on while it holds anything unsent, and reading off while what it has
 // read fills kReceivedBound.
 void QtPanelService::ToggleWatch(DBusWatch* watch, void*) {
-    if (WatchNotifiers* notifiers = NotifiersOf(watch)) notifiers->Enable(dbus_watch_get_enabled(watch));
+    if (WatchNotifiers* notifiers = NotifiersOf(watch))
+        notifiers->Enable(dbus_watch_get_enabled(watch));
 }
 
 // libdbus dispatches one message at a time and must not be entered again: a message that
 // arrives during a handler's own event loop (a run-time error's report) waits for this loop.
 bool QtPanelService::MayDispatch() const {
-    return !dispatching_ &&
-           dbus_connection_get_dispatch_status(bus_) == DBUS_DISPATCH_DATA_REMAINS;
+    return !dispatching_ && dbus_connection_get_dispatch_status(bus_) == DBUS_DISPATCH_DATA_REMAINS;
 }
 
 // Bytes given to the bus that it has not read yet: what libdbus holds unsent, and what waits in
@@ -163,11 +163,11 @@ void QtPanelService::DispatchSlice() {
 // The next slice in the loop's next round; while the bus has not read what went before, once it
 // has had a moment to (nothing else tells the loop when the bus reads the socket).
 void QtPanelService::ScheduleDispatch() {
-    // Nothing more is read while any of what was read waits: libdbus's own bound lets the
-    // queue grow when reads come faster than the dispatches it pays for.
-    if (read_watch_ != nullptr) {
-        NotifiersOf(read_watch_)->HoldBackReading(dbus_connection_get_dispatch_status(bus_) ==
-                                                  DBUS_DISPATCH_DATA_REMAINS);
+    // Nothing more is read while any of what was read waits: under a flood, libdbus's own
+    // bound (kReceivedBound) let its queue grow to thousands of calls.
+    if (WatchNotifiers* reading = read_watch_ ? NotifiersOf(read_watch_) : nullptr) {
+        reading->HoldBackReading(dbus_connection_get_dispatch_status(bus_) ==
+                                 DBUS_DISPATCH_DATA_REMAINS);
     }
     if (!MayDispatch()) {
         dispatch_later_.stop();
