@@ -20,6 +20,12 @@ class FormToolkit {
 
     // Up and Down only.
     virtual void SetVisible(ControlId id, bool visible) = 0;
+    virtual bool IsVisible(ControlId id) = 0;
+
+    // The keyboard focus. A control has it also while the window is not active, when it is the
+    // control that gets it back; moving it there then gives it back there.
+    virtual bool HasFocus(ControlId id) = 0;
+    virtual void MoveFocus(ControlId id) = 0;
 
     // Option buttons. Setting the choice from code never runs the option's click handler; a
     // chosen option clears the others of its group.
@@ -34,6 +40,9 @@ class FormToolkit {
     virtual float TopTwips() = 0;
     virtual void SetLeftTwips(float left) = 0;
     virtual void SetTopTwips(float top) = 0;
+    // False where the window system does not tell a program where its window stands (Wayland):
+    // the position read back is then no place at all, and shutdown leaves the saved one as it is.
+    virtual bool KnowsPosition() { return true; }
 
     // The directory that holds the program file.
     virtual std::string ProgramDirectory() = 0;

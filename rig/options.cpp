@@ -95,12 +95,15 @@ std::string VersionLine() { return cli::VersionLine(kProgram); }
 
 Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& problem) {
     options = {};
+    cli::TakeSlashQuestionMarkAsHelp(argc, argv);
     std::optional<std::string> host;
     std::optional<std::string> port;
     opterr = 0;
     optind = 0;  // from the start, however often it is called
     bool help = false;
     bool version = false;
+    bool quiet = false;
+    bool verbose = false;
     int option = 0;
     while ((option = getopt_long(argc, argv, ":qvhV", kOptions, nullptr)) != -1) {
         const std::string_view value = optarg != nullptr ? optarg : "";
@@ -129,12 +132,22 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
                 }
                 port = value;
                 break;
-            case 'q': options.verbosity = Verbosity::kQuiet; break;
-            case 'v': options.verbosity = Verbosity::kVerbose; break;
+            case 'q':
+                quiet = true;
+                options.verbosity = Verbosity::kQuiet;
+                break;
+            case 'v':
+                verbose = true;
+                options.verbosity = Verbosity::kVerbose;
+                break;
             case 'h': help = true; break;
             case 'V': version = true; break;
             default: problem = cli::OptionProblem(option, argv); return Parsed::kBad;
         }
+    }
+    if (quiet && verbose) {
+        problem = "options '--quiet' and '--verbose' exclude each other: give one of them";
+        return Parsed::kBad;
     }
     if (help) return Parsed::kHelp;
     if (version) return Parsed::kVersion;

@@ -49,6 +49,10 @@ int main(int argc, char* argv[]) {
     window.setFixedSize(vorlane::TwipsToPixels(vorlane::kWindow.client_width_twips, 96),
                         vorlane::TwipsToPixels(vorlane::kWindow.client_height_twips, 96));
     window.move(vorlane::bench::kWindowX, vorlane::bench::kWindowY);
+    // The bare QWidget is clicked in turn with the panel: it never takes the keyboard focus, so
+    // that each stays as it is (the panel active, as it makes itself when shown) and neither asks
+    // the X server to activate it on a press.
+    if (bare) window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     if (!bare) {
         const vorlane::bench::Rect place = vorlane::bench::FortyRect();
         auto* forty = new QPushButton(QStringLiteral("40M"), &window);

@@ -15,7 +15,7 @@ extern const char kPanelInterfaceXml[];
 
 // The calls the service answers itself, with the arguments each takes.
 struct ServiceMethod {
-    enum class Call { Press, Get, GetAll, Set, Introspect } call;
+    enum class Call { Press, Activate, Get, GetAll, Set, Introspect } call;
     const char* interface;
     const char* member;
     const char* signature;
@@ -33,8 +33,9 @@ constexpr char kErrorBusStalled[] = "org.vorlane.Panel1.Error.BusStalled";
 using Call = ServiceMethod::Call;
 
 // clang-format off
-constexpr std::array<ServiceMethod, 5> kMethods = {{
+constexpr std::array<ServiceMethod, 6> kMethods = {{
     {Call::Press,      kPanelInterface,               "Press",      "s",   "one string, the control's name or caption"},
+    {Call::Activate,   kPanelInterface,               "Activate",   "",    "no arguments"},
     {Call::Get,        DBUS_INTERFACE_PROPERTIES,     "Get",        "ss",  "two strings, an interface and a property name"},
     {Call::GetAll,     DBUS_INTERFACE_PROPERTIES,     "GetAll",     "s",   "one string, an interface name"},
     {Call::Set,        DBUS_INTERFACE_PROPERTIES,     "Set",        "ssv", "an interface, a property name and a value (ssv)"},
@@ -303,6 +304,10 @@ void PanelService::Answer(DBusMessage* call, const ServiceMethod& method) {
     }
     switch (method.call) {
         case Call::Press: Press(call); return;
+        case Call::Activate:
+            panel_.Activate();
+            outgoing_.Send(dbus_message_new_method_return(call));
+            return;
         case Call::Get: outgoing_.Send(Get(call)); return;
         case Call::GetAll: outgoing_.Send(GetAll(call)); return;
         case Call::Set:

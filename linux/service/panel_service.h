@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel on the session bus, for scripts: the name org.vorlane.Panel, the object
 // /org/vorlane/Panel1 with the interface org.vorlane.Panel1 (linux/service/org.vorlane.Panel1.xml):
-// the method Press and read-only properties announced by PropertiesChanged, beside the standard
+// the methods Press and Activate and read-only properties announced by PropertiesChanged, beside the standard
 // Introspectable, Properties and Peer (libdbus answers Peer itself).
 //
 // Responsibilities: answers the calls that the connection's dispatch hands it, presses through
@@ -69,6 +69,9 @@ class ScriptedPanel {
     virtual ~ScriptedPanel() = default;
     // What a click on the button or option does; it returns once the handler has run.
     virtual PressOutcome Press(ControlId id) = 0;
+    // Brings the window to the front, restored and active: a second start on the same settings
+    // file asks this of the panel that has it.
+    virtual void Activate() = 0;
     virtual PanelProperties Properties() = 0;
 };
 

@@ -5,12 +5,15 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -18,11 +21,14 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
 
 #include "linux/app/settings_location.h"
+#include "linux/window/accessible_buttons.h"
+#include "linux/window/one_line_label.h"
 #include "panel/placement.h"
 
 namespace vorlane {
@@ -71,9 +77,26 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QIcon PanelIcon() { return QIcon(QStringLiteral(":/vorlane.ico")); }
+// Every size of the desktop's icon theme (assets/hicolor/NxN/), each read when first drawn: the
+// window manager, the task bar and the window switcher each take theirs, at any scale.
+QIcon PanelIcon() {
+    QIcon icon;
+    QDirIterator sizes(QStringLiteral(":/hicolor"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (sizes.hasNext()) {
+        sizes.next();
+        const int side = sizes.fileName().section(QLatin1Char('x'), 0, 0).toInt();
+        icon.addFile(sizes.filePath() + QStringLiteral("/org.vorlane.Vorlane.png"),
+                     QSize(side, side));
+    }
+    return icon;
+}
 
 }  // namespace
+
+bool WindowSystemKnowsPlaces() {
+    // Qt's Wayland platforms: "wayland", "wayland-egl", ...
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 QFont PanelFont() {
     QFont font(QStringLiteral("DejaVu Sans Condensed"));
@@ -90,10 +113,11 @@ std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string
 
 QtPanel::QtPanel()
     : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())), paint_later_(this) {
+    UsePanelAccessibleButtons();
     setObjectName(ToQString(kWindow.name));
     setWindowTitle(ToQString(kWindow.title));
-    // The icon is read (its image format comes as a plugin) once the event loop runs, after the
-    // window is on the screen: it took a tenth of the panel's start.
+    // The icon is made once the event loop runs, after the window is on the screen: reading it
+    // took a tenth of the panel's start.
     QTimer::singleShot(0, this, [this] { setWindowIcon(PanelIcon()); });
     setFont(PanelFont());
     setFixedSize(TwipsToPixels(kWindow.client_width_twips, dpi_),
@@ -159,11 +183,7 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
             groups_[static_cast<std::size_t>(spec.id)] = group;
             return new QGroupBox(caption, parent);
         }
-        case ControlKind::Label: {
-            auto* label = new QLabel(caption, parent);
-            label->setTextFormat(Qt::PlainText);
-            return label;
-        }
+        case ControlKind::Label: return new OneLineLabel(caption, parent);
     }
     return nullptr;
 }
@@ -199,6 +219,12 @@ bool QtPanel::Press(ControlId id) {
     return true;
 }
 
+std::optional<ControlId> QtPanel::IdOf(const QWidget* control) const {
+    const auto found = std::find(controls_.begin(), controls_.end(), control);
+    if (found == controls_.end()) return std::nullopt;
+    return static_cast<ControlId>(found - controls_.begin());
+}
+
 QAbstractButton* QtPanel::Option(ControlId id) const {
     return qobject_cast<QAbstractButton*>(Control(id));
 }
@@ -208,6 +234,11 @@ QButtonGroup* QtPanel::GroupOf(ControlId option) const {
 }
 
 void QtPanel::SetVisible(ControlId id, bool visible) { Control(id)->setVisible(visible); }
+bool QtPanel::IsVisible(ControlId id) { return !Control(id)->isHidden(); }
+
+// The window's focus widget, which it keeps while another window is active.
+bool QtPanel::HasFocus(ControlId id) { return focusWidget() == Control(id); }
+void QtPanel::MoveFocus(ControlId id) { Control(id)->setFocus(); }
 
 bool QtPanel::IsChosen(ControlId id) { return Option(id)->isChecked(); }
 
@@ -224,7 +255,7 @@ void QtPanel::SetChosen(ControlId id, bool chosen) {
 }
 
 void QtPanel::SetText(ControlId id, std::string_view text) {
-    static_cast<QLabel*>(Control(id))->setText(ToQString(text));
+    static_cast<OneLineLabel*>(Control(id))->Show(ToQString(text));
 }
 
 float QtPanel::LeftTwips() { return left_.Twips(pos().x(), dpi_); }
@@ -263,6 +294,11 @@ void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
 void QtPanel::closeEvent(QCloseEvent* event) {
     ShutDownOnce();
     event->accept();
+}
+
+void QtPanel::moveEvent(QMoveEvent* event) {
+    if (WindowSystemKnowsPlaces()) last_place_ = Place{LeftTwips(), TopTwips()};
+    QWidget::moveEvent(event);
 }
 
 void QtPanel::ShutDownOnce() {

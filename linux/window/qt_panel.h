@@ -7,7 +7,8 @@
 // linux/window/paint_later.h) to VorlaneForm::Click, and the window's closing to
 // VorlaneForm::Close, once, however the panel ends: the user's close, a signal, the session
 // manager's logout or the application quitting. Each button and option has its shortcut key,
-// working wherever the focus is in the window, and its tooltip, also its accessible description.
+// working wherever the focus is in the window, and its tooltip, also its accessible description;
+// an assistive tool's actions on it press it as a click does (linux/window/accessible_buttons.h).
 // Implements FormToolkit, the only way the form reaches it.
 // Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
 #pragma once
@@ -31,6 +32,10 @@ namespace vorlane {
 // The exit status after a run-time error that nothing handled.
 inline constexpr int kRunTimeErrorStatus = 1;
 
+// Whether the window system tells a program where its window stands: not on Wayland, where a
+// client can neither learn nor set its place on the screen.
+bool WindowSystemKnowsPlaces();
+
 class QtPanel final : public QWidget, public FormToolkit {
   public:
     QtPanel();
@@ -42,8 +47,8 @@ class QtPanel final : public QWidget, public FormToolkit {
     void AfterEveryHandler(std::function<void()> callback) { after_handler_ = std::move(callback); }
 
     // What a click on a button or option does, through the toolkit's own click: an option is
-    // chosen first, then the form runs the handler. A shortcut and a script press this way.
-    // False, doing nothing, for a label, a frame or a hidden arrow.
+    // chosen first, then the form runs the handler. A shortcut, a script and an assistive tool's
+    // action press this way. False, doing nothing, for a label, a frame or a hidden arrow.
     bool Press(ControlId id);
 
     bool Closed() const { return shut_down_; }  // shutdown has run; no handler runs any more
@@ -52,11 +57,24 @@ class QtPanel final : public QWidget, public FormToolkit {
     // screen becomes the nearest one where the whole window is on a screen.
     void KeepTitleBarOnScreen();
 
+    // Where the window was last seen, in twips, from its moves as the window system told them;
+    // nothing where it does not tell them. Plain data, read without Qt: for the write when the
+    // X server has gone and the window can be asked nothing more.
+    struct Place {
+        float left_twips;
+        float top_twips;
+    };
+    std::optional<Place> LastKnownPlace() const { return last_place_; }
+
     QWidget* Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
+    std::optional<ControlId> IdOf(const QWidget* control) const;
     int Dpi() const { return dpi_; }
 
     // FormToolkit
     void SetVisible(ControlId id, bool visible) override;
+    bool IsVisible(ControlId id) override;
+    bool HasFocus(ControlId id) override;
+    void MoveFocus(ControlId id) override;
     bool IsChosen(ControlId id) override;
     void SetChosen(ControlId id, bool chosen) override;
     void SetText(ControlId id, std::string_view text) override;
@@ -64,11 +82,13 @@ class QtPanel final : public QWidget, public FormToolkit {
     float TopTwips() override;
     void SetLeftTwips(float left) override;
     void SetTopTwips(float top) override;
+    bool KnowsPosition() override { return WindowSystemKnowsPlaces(); }
     std::string ProgramDirectory() override;
     void EndWithRunTimeError(const RunTimeError& error) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     QWidget* MakeControl(const ControlSpec& spec);
@@ -86,6 +106,7 @@ class QtPanel final : public QWidget, public FormToolkit {
     std::function<void()> after_handler_;
     WindowCoordinate left_;
     WindowCoordinate top_;
+    std::optional<Place> last_place_;
 };
 
 // The settings file in `directory`, read and written by the profile engine.

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "linux/window/bring_to_front.h"
+
 namespace vorlane {
 
 namespace {
@@ -177,6 +179,10 @@ void QtPanelService::ScheduleDispatch() {
     if (!dispatch_later_.isActive() || dispatch_later_.interval() != interval) {
         dispatch_later_.start(interval);
     }
+}
+
+void QtPanelService::Activate() {
+    if (!panel_.Closed()) BringToFront(panel_);
 }
 
 PressOutcome QtPanelService::Press(ControlId id) {

@@ -51,6 +51,7 @@ class QtPanelService final : public QObject, private ScriptedPanel {
   private:
     // ScriptedPanel
     PressOutcome Press(ControlId id) override;
+    void Activate() override;
     PanelProperties Properties() override;
 
     // libdbus's watch functions.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "panel/startup.h"
 #include "tests/support/support.h"
@@ -136,6 +139,18 @@ TEST(ShutDown, CreatesTheFileWithThePositionOnly) {
     EXPECT_EQ(panel.Ini(), "[LastData]\nFormLeft=1500\nFormTop=900\n");
 }
 
+TEST(ShutDown, LeavesTheSavedPositionWhereTheWindowSystemKeepsThePlace) {
+    // One key of the two, so that no write of both could leave the file as it was.
+    const std::string text = "[LastData]\nFormLeft=3000\n; kept\n";
+    Panel panel(text);
+    panel.Opened();
+    panel.toolkit.knows_position = false;
+    panel.toolkit.left = -45;
+    panel.toolkit.top = -450;
+    panel.form.Close();
+    EXPECT_EQ(panel.Ini(), text);
+}
+
 TEST(ShutDown, NextStartOpensWhereTheWindowClosed) {
     Panel panel("[User]\r\nCallSign=G4XYZ\r\n\r\n[LastData]\r\nFormLeft=1065\r\nFormTop=2430\r\n");
     panel.Opened();
@@ -212,6 +227,37 @@ TEST(Clicks, FortyMetresWithSsbThenUp) {
     panel.form.Click(Up);
     EXPECT_EQ(panel.transport.Take(), TuneSet(7225000, 150000, 3));
     EXPECT_FALSE(panel.toolkit.visible[Up]);
+}
+
+// A focused arrow that hides at its band edge hands the focus on: to the other arrow, or, with
+// both arrows hidden, to the current band's button. The window system's own choice, the next
+// control in tab order, would be another band's button. A focus elsewhere stays where it is.
+TEST(Focus, AnArrowThatHidesHandsItToTheOtherArrowOrTheBand) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> ini;
+        ControlId focus;
+        std::vector<ControlId> clicks;
+        ControlId focus_after;
+    };
+    const Case cases[] = {
+        {"> to the upper edge", std::nullopt, Up, {Up}, Down},
+        {"< to the lower edge", std::nullopt, Down, {Down, Down, Down}, Up},
+        {"a band narrower than the window hides both",
+         "[User]\r\nFreqSpan=500\r\n",
+         Up,
+         {Meter40},
+         Meter40},
+        {"the focus on an option", std::nullopt, ModeSSB, {Up}, ModeSSB},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Panel panel(test.ini);
+        panel.Opened();
+        panel.toolkit.focus = test.focus;
+        for (ControlId click : test.clicks) panel.form.Click(click);
+        EXPECT_EQ(panel.toolkit.focus, test.focus_after);
+    }
 }
 
 }  // namespace

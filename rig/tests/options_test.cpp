@@ -58,8 +58,7 @@ TEST(RigOptions, GoodCommandLinesNameTheirServers) {
         {{"-q"}, Verbosity::kQuiet},
         {{"--verbose"}, Verbosity::kVerbose},
         {{"-v"}, Verbosity::kVerbose},
-        {{"-v", "-q"}, Verbosity::kQuiet},  // the last one given
-        {{"--quiet", "--verbose"}, Verbosity::kVerbose},
+        {{"-v", "--verbose"}, Verbosity::kVerbose},
     };
     for (const auto& [arguments, verbosity] : levels)
         EXPECT_EQ(Parse(arguments).options.verbosity, verbosity)
@@ -120,6 +119,12 @@ TEST(RigOptions, ABadCommandLineNamesTheOptionAndWhatIsWrong) {
         {{"-x"}, "unknown option '-x'"},
         {{"--quiet=yes"}, "option '--quiet' takes no value"},
         {{"4532"}, "unexpected argument '4532'"},
+        // Two levels of the log at once: neither is taken, even beside --help.
+        {{"--quiet", "--verbose"},
+         "options '--quiet' and '--verbose' exclude each other: give one of them"},
+        {{"-v", "-q"}, "options '--quiet' and '--verbose' exclude each other: give one of them"},
+        {{"-qv", "--help"},
+         "options '--quiet' and '--verbose' exclude each other: give one of them"},
     };
     for (const auto& [arguments, problem] : cases) {
         const Result result = Parse(arguments);

@@ -1,10 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <random>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// after windows.h, which it needs
+#include <tlhelp32.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace vorlane::test {
 
@@ -44,7 +56,22 @@ FakeToolkit::FakeToolkit(std::string dir) : directory(std::move(dir)) {
     text[ControlId::Label1] = std::string(Spec(ControlId::Label1).caption);
 }
 
-void FakeToolkit::SetVisible(ControlId id, bool value) { visible[id] = value; }
+void FakeToolkit::SetVisible(ControlId id, bool value) {
+    visible[id] = value;
+    if (value || focus != id) return;
+    const auto order = TabOrder();
+    const auto at = std::find(order.begin(), order.end(), id) - order.begin();
+    for (std::size_t step = 1; step < order.size(); ++step) {
+        const ControlId next = order[(static_cast<std::size_t>(at) + step) % order.size()];
+        const ControlKind kind = Spec(next).kind;
+        if (visible[next] && (kind == ControlKind::CommandButton ||
+                              (kind == ControlKind::OptionButton && chosen[next]))) {
+            focus = next;
+            return;
+        }
+    }
+    focus = std::nullopt;
+}
 
 bool FakeToolkit::IsChosen(ControlId id) {
     reads.push_back(id);
@@ -123,6 +150,25 @@ Panel& Panel::Opened() {
     transport.Take();
     transport.events.clear();
     return *this;
+}
+
+std::uint32_t AnotherRunningProcess() {
+#ifdef _WIN32
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    std::uint32_t found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more && found == 0;
+         more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId()) {
+            found = entry.th32ProcessID;
+        }
+    }
+    CloseHandle(snapshot);
+    return found;
+#else
+    return static_cast<std::uint32_t>(::getppid());
+#endif
 }
 
 }  // namespace vorlane::test

@@ -5,9 +5,11 @@
 // redirection gives them; the window program then answers there, not in a message box.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/support.h"
 #include "windows/tests/support/panel_process.h"
 
 namespace vorlane::win32::test {
@@ -80,7 +82,7 @@ TEST(CommandLine, ThePanel) {
         "\n"
         "Settings file: ";
     // The help ends with the file this copy would use and why (the rule has tests of its own).
-    for (const char* asked : {"--help", "-h"}) {
+    for (const char* asked : {"--help", "-h", "/?"}) {
         const Ran ran = test::Run("vorlane.exe", asked);
         EXPECT_EQ(ran.status, 0u) << asked;
         EXPECT_TRUE(ran.out.starts_with(help)) << asked << ": " << ran.out;
@@ -102,6 +104,29 @@ TEST(CommandLine, ThePanel) {
           });
 }
 
+// A word on the command line, and the settings file's path, in scripts beyond the ANSI code
+// page: read from the wide command line and said in UTF-8 to a pipe.
+TEST(CommandLine, ThePanelSaysWordsAndPathsInAnyScript) {
+    const Ran bogus = test::Run("vorlane.exe", "--無線-Радио");
+    EXPECT_EQ(bogus.status, 2u);
+    EXPECT_EQ(bogus.err, ExpectedMistake("vorlane", "unknown option '--無線-Радио'"));
+    const Ran extra = test::Run("vorlane.exe", "Ραδιόφωνο.ini");
+    EXPECT_EQ(extra.err, ExpectedMistake("vorlane", "unexpected argument 'Ραδιόφωνο.ini'"));
+
+    vorlane::test::TempDir dir;
+    const std::filesystem::path folder = dir.Path() / u8"無線 Радио Ραδιόφωνο";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(BuildDirectory() / "vorlane.exe", folder / "vorlane.exe");
+    const std::u8string program = (folder / "vorlane.exe").u8string();
+    const std::u8string settings = (folder / "Vorlane.ini").u8string();
+    const Ran help = test::Run(std::string(program.begin(), program.end()), "--help");
+    EXPECT_EQ(help.status, 0u);
+    EXPECT_NE(help.out.find("\nSettings file: " + std::string(settings.begin(), settings.end()) +
+                            "\n  (beside the program, a copy of its own)\n"),
+              std::string::npos)
+        << help.out;
+}
+
 TEST(CommandLine, TheMonitor) {
     const std::string help =
         "usage: vorlane-monitor [--count N]\n"
@@ -116,6 +141,7 @@ TEST(CommandLine, TheMonitor) {
     Check("vorlane-monitor.exe",
           {
               {"--help", 0, help, ""},
+              {"/?", 0, help, ""},  // as Windows programs take it
               {"-h", 0, help, ""},
               {"--version", 0, "vorlane-monitor 1.2\n", ""},
               {"-V", 0, "vorlane-monitor 1.2\n", ""},
@@ -147,6 +173,7 @@ TEST(CommandLine, TheBridge) {
     Check("vorlane-rigctl.exe",
           {
               {"--help", 0, help, ""},
+              {"/?", 0, help, ""},  // as Windows programs take it
               {"-h", 0, help, ""},
               {"--version", 0, "vorlane-rigctl 1.2\n", ""},
               {"-V", 0, "vorlane-rigctl 1.2\n", ""},
@@ -159,6 +186,9 @@ TEST(CommandLine, TheBridge) {
                                "65535")},
               {"--quiet=yes", 2, "", ExpectedMistake(r, "option '--quiet' takes no value")},
               {"4532", 2, "", ExpectedMistake(r, "unexpected argument '4532'")},
+              {"--quiet --verbose", 2, "",
+               ExpectedMistake(r, "options '--quiet' and '--verbose' exclude each other: give "
+                                  "one of them")},
           });
 }
 

@@ -69,7 +69,10 @@ class FakeServer:
 
     def _serve(self):
         for behaviour in self.behaviours:
-            connection, _ = self.listener.accept()
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:  # closed before all the behaviours were used
+                return
             # Closing with a reset leaves no TIME_WAIT behind, so rigctld can take the port next.
             connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\0\0\0\0\0\0\0")
             lines = []
@@ -97,6 +100,10 @@ class FakeServer:
             yield lines[-1]
 
     def close(self):
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)  # wakes the accept that waits
+        except OSError:
+            pass
         self.listener.close()
 
 
@@ -345,11 +352,11 @@ class Bridge(BridgeCase):
         self.assertTrue(all(line.isprintable() and len(line) < 1000 for line in bridge.stderr))
         count = lambda word: len([line for line in bridge.stderr if word in line])
         self.assertEqual(count("unasked"), 1, bridge.stderr)  # once a connection, however much
-        # The refusing server's close, then one outage from the overlong reply on and one after
-        # the chattering server: neither the half line nor a server that hangs up before it
-        # answers counts as the server back.
-        self.assertEqual(len(outages(bridge)), 3, bridge.stderr)
-        self.assertEqual(count("connected to"), 3, bridge.stderr)
+        # The refusing server's close, then one outage from the overlong reply on: neither the
+        # half line, nor the chattering server that answers only the VFO question, nor a server
+        # that hangs up before it answers counts as the server back.
+        self.assertEqual(len(outages(bridge)), 2, bridge.stderr)
+        self.assertEqual(count("connected to"), 2, bridge.stderr)
 
 
 class BridgeServers(BridgeCase):
@@ -518,7 +525,8 @@ class OperatorMeets(BridgeCase):
         self.post(sender, click(7200000, 4, 2))
         self.wait_for_rig(rig_after(7200000, 4, 2),
                           lambda: self.rig_state_at(second))
-        self.assertEqual(bridge.stderr, [f"vorlane-rigctl: connected to rigs.test:{self.port}"])
+        self.assertEqual(bridge.stderr,
+                         [f"vorlane-rigctl: connected to rigs.test:{self.port} ({second})"])
 
     def rig_state_at(self, host):
         args = [RIGCTL, "-m", "2", "-r", f"{host}:{self.port}", "f", "m", "l", "PREAMP", "l", "ATT"]

@@ -12,6 +12,7 @@ and ends with the bus's status (1), not the usage's (2).
 
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -179,6 +180,34 @@ class CommandLines(unittest.TestCase):
                 self.assertEqual(done.returncode, 1, done.stderr)
                 self.assertTrue(done.stderr.startswith(
                     f"{program}: cannot listen on the session bus: "), done.stderr)
+
+    @unittest.skipIf(shutil.which("dbus-launch"), "dbus-launch would start a bus")
+    def test_no_bus_says_where_it_was_looked_for(self):
+        """No bus address, no bus of the user's, an X display and no dbus-launch: libdbus's
+        autolaunch fails naming dbus-launch, which is not there; the line says where a bus was
+        looked for."""
+        with tempfile.TemporaryDirectory(prefix="vorlane-cli-") as runtime:
+            env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+            env.update(XDG_RUNTIME_DIR=runtime, DISPLAY=":65000", QT_QPA_PLATFORM="offscreen")
+            reason = ("DBUS_SESSION_BUS_ADDRESS is not set and $XDG_RUNTIME_DIR/bus is no bus of "
+                      "this user's")
+            for program in (M, R):
+                with self.subTest(program=program):
+                    done = subprocess.run([str(BIN_DIR / program)], env=env, cwd=runtime,
+                                          capture_output=True, text=True, timeout=30)
+                    self.assertEqual(done.stderr,
+                                     f"{program}: cannot listen on the session bus: {reason}\n")
+            # The panel runs on without a bus, its window open: its first line, then its end.
+            panel = subprocess.Popen([str(BIN_DIR / P), "--settings", "x.ini"], env=env,
+                                     cwd=runtime, stderr=subprocess.PIPE, text=True)
+            try:
+                self.assertEqual(panel.stderr.readline(),
+                                 f"{P}: no D-Bus session bus ({reason}); commands to the receiver "
+                                 "go nowhere\n")
+            finally:
+                panel.terminate()
+                panel.wait(timeout=30)
+                panel.stderr.close()
 
 
 if __name__ == "__main__":

@@ -284,7 +284,7 @@ class PanelBus(PanelCase):
         self.assertEqual([(m.get("name"), [(a.get("type"), a.get("direction"))
                                            for a in m.findall("arg")])
                           for m in panel_interface.findall("method")],
-                         [("Press", [("s", "in")])])
+                         [("Press", [("s", "in")]), ("Activate", [])])
         self.assertEqual({p.get("name"): (p.get("type"), p.get("access"))
                           for p in panel_interface.findall("property")},
                          {"Band": ("i", "read"), "CenterHz": ("i", "read"),
@@ -351,6 +351,50 @@ class PanelBus(PanelCase):
         self.assertEqual(len(said(second)), 1, second.stderr)  # said once
         self.assertEqual(said(first), [])
         self.assertTrue(first.alive() and second.alive())
+
+    def focused_pid(self):
+        result = subprocess.run(["xdotool", "getwindowfocus", "getwindowpid"], env=self.env,
+                                capture_output=True, text=True, timeout=TIMEOUT)
+        return int(result.stdout) if result.returncode == 0 else None
+
+    def wait_for_focus(self, panel):
+        deadline = time.monotonic() + TIMEOUT
+        while self.focused_pid() != panel.popen.pid:
+            self.assertLess(time.monotonic(), deadline, "the focus stays elsewhere")
+            time.sleep(0.05)
+
+    def test_a_second_start_on_the_same_file_brings_the_first_to_the_front(self):
+        commands = self.monitor()
+        first = self.vorlane("first")
+        self.wait_for_name(first)
+        self.wait_for_focus(first)
+        other = self.vorlane("other")  # another file: it runs beside the first, and has the focus
+        self.assertEqual(commands.next_lines(10), STARTUP + STARTUP)
+        self.wait_for_focus(other)
+        other_window = subprocess.run(["xdotool", "getwindowfocus"], env=self.env, check=True,
+                                      capture_output=True, text=True).stdout.strip()
+        file, link = self.dir / "first" / "Vorlane.ini", self.dir / "link.ini"
+        link.symlink_to(file)
+        # The same program again, and the file by a link (to nothing yet: the first panel makes
+        # the file at its close): the same file, so the same panel.
+        for args, named in (([str(self.dir / "first" / "vorlane")], file),
+                            ([str(BIN_DIR / "vorlane"), "--settings", str(link)], link)):
+            with self.subTest(args=args):
+                subprocess.run(["xdotool", "windowfocus", "--sync", other_window],
+                               env=self.env, check=True, timeout=TIMEOUT)
+                self.wait_for_focus(other)
+                second = subprocess.run(args, env=self.env, capture_output=True, text=True,
+                                        timeout=TIMEOUT)
+                self.assertEqual(second.returncode, 0, second.stderr)
+                self.assertEqual(second.stdout, "")
+                self.assertEqual(second.stderr,
+                                 f"vorlane: a panel already runs on {named}; it is brought to the "
+                                 "front, and this one ends\n")
+                self.wait_for_focus(first)
+        # Neither start tuned the receiver: the next commands are the first panel's 40M.
+        self.assertEqual(press("40M").returncode, 0)
+        self.assertEqual(commands.next_lines(5), PRESSES[0][2])
+        self.assertTrue(first.alive() and other.alive())
 
 
 if __name__ == "__main__":

@@ -148,6 +148,40 @@ def free_port():
         return probe.getsockname()[1]
 
 
+class SilentNameServer:
+    """A name server on a loopback address of its own (so that two runs never meet) that takes
+    every query and answers none, and `prefix`, the command prefix that runs a program in a mount
+    namespace whose /etc/resolv.conf names only it, with a lookup's wait of 30 s. `prefix` is None
+    where no mount namespace can be made, or no such address bound."""
+
+    def __init__(self, folder):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.settimeout(TIMEOUT)
+        self.prefix = None
+        for attempt in range(100):
+            address = f"127.53.{os.getpid() % 250 + 1}.{(attempt * 7 + 1) % 250 + 1}"
+            try:
+                self.socket.bind((address, 53))
+                break
+            except OSError:
+                continue
+        else:
+            return
+        resolv = pathlib.Path(folder) / "resolv.conf"
+        resolv.write_text(f"nameserver {address}\noptions timeout:30 attempts:1\n")
+        prefix = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/resolv.conf && exec "$@"',
+                  str(resolv)]
+        if subprocess.run([*prefix, "true"], capture_output=True, timeout=TIMEOUT).returncode == 0:
+            self.prefix = prefix
+
+    def query(self):
+        """The first query that arrived, as its bytes."""
+        return self.socket.recvfrom(512)[0]
+
+    def close(self):
+        self.socket.close()
+
+
 def start_xvfb():
     """An Xvfb on a free display, and its name. Another one started at the same moment may take
     the same number: then this one ends, and the next try takes another number. The server does
@@ -168,6 +202,33 @@ def start_xvfb():
         xvfb.terminate()
         xvfb.wait()
     raise AssertionError("no Xvfb display")
+
+
+def start_weston(runtime_dir, xwayland=False):
+    """A weston on its headless backend, its socket in runtime_dir (the XDG_RUNTIME_DIR to give
+    its clients, a folder of the caller's own), and its Wayland socket's name; with xwayland,
+    also the X display it serves through XWayland, on a number it finds free itself (None
+    without). Ended by its pid, weston ends its own clients and its XWayland server."""
+    os.chmod(runtime_dir, 0o700)
+    log = pathlib.Path(runtime_dir) / "weston.log"
+    socket_name = "wayland-vorlane"
+    weston = subprocess.Popen(
+        ["weston", "--backend=headless-backend.so", "--socket=" + socket_name, "--idle-time=0",
+         "--no-config", "--log=" + str(log)] + (["--xwayland"] if xwayland else []),
+        env=dict(os.environ, XDG_RUNTIME_DIR=str(runtime_dir)), stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    listening = "xserver listening on display "
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline and weston.poll() is None:
+        if (pathlib.Path(runtime_dir) / socket_name).exists():
+            if not xwayland:
+                return weston, socket_name, None
+            for line in (log.read_text(errors="replace") if log.exists() else "").splitlines():
+                if listening in line:
+                    return weston, socket_name, line.split(listening)[1].strip()
+        time.sleep(0.02)
+    end(weston)
+    raise AssertionError("weston did not start: " + (log.read_text() if log.exists() else ""))
 
 
 def find_window(popen, env, title="^Vorlanes$", timeout=TIMEOUT):

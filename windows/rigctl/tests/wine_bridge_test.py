@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "linux" / "tests" / "support"))
-from processes import FileProcess, free_port, wait_for_listener  # noqa: E402
+from processes import FileProcess, SilentNameServer, free_port, wait_for_listener  # noqa: E402
 
 SESSION, BRIDGE, DRIVER, RIGCTLD, RIGCTL = sys.argv[1:6]
 del sys.argv[1:6]
@@ -134,6 +134,26 @@ class WineBridge(unittest.TestCase):
         # The second server's close, then the outage the next click found.
         self.assertEqual(len(outages), 2, bridge.stderr())
         self.assertTrue(all(f"127.0.0.1:{second}: " in line for line in outages), outages)
+
+    def test_a_lookup_that_hangs_is_said_once_after_5_s(self):
+        # A name server of the test's own that never answers, seen through a resolv.conf bound
+        # in a mount namespace: Wine looks names up with the host's resolver.
+        names = SilentNameServer(self.folder)
+        self.addCleanup(names.close)
+        if names.prefix is None:
+            self.skipTest("no mount namespace or loopback address for a name server here")
+        port = free_port()
+        bridge = FileProcess([*names.prefix, "wine", BRIDGE, "--quiet", "--server",
+                              f"rigs.test:{port}"], self.folder, self.started, env=self.env,
+                             timeout=TIMEOUT)
+        slow = f"vorlane-rigctl: rigs.test:{port}: the server's name is still being looked up, " \
+               "after 5 s"
+        deadline = time.monotonic() + TIMEOUT
+        while slow not in bridge.stderr() and time.monotonic() < deadline:
+            self.assertTrue(bridge.alive(), bridge.stderr())
+            time.sleep(0.1)
+        self.assertEqual(bridge.stderr(), [slow])
+        self.assertIn(b"\x04rigs\x04test\x00", names.query())
 
 
 if __name__ == "__main__":
