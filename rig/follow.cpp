@@ -30,6 +30,12 @@ bool IsRefusal(const std::vector<std::string>& reply) {
     return reply.empty() || reply[0].starts_with("RPRT");
 }
 
+// The frequency and the mode in one question (rigctld answers frequency, mode, passband, split
+// and satellite mode, a line each), so that a poll asks the rig once. It names its VFO itself:
+// without one rigctld would take the next line for it.
+constexpr char kAskVfoInfo[] = "\\get_vfo_info currVFO";
+constexpr std::size_t kVfoInfoLines = 5;
+
 }  // namespace
 
 // One server as the follower sees it: what it last read of it and set on it, and its PTT.
@@ -74,6 +80,7 @@ class Follow::Peer final : public LinkWatch {
         if (!Polled() || now < poll_at_) return std::nullopt;
         poll_at_ = now + follow_.options_.poll;
         reading_stale_ = false;
+        if (asks_vfo_info_) return Question{kAskVfoInfo, kVfoInfoLines, true};
         return Question{"f", 1};
     }
 
@@ -89,6 +96,7 @@ class Follow::Peer final : public LinkWatch {
                   Clock::time_point now) override {
         switch (question.line[0]) {
             case 't': return Ptt(reply, now);
+            case '\\': return VfoInfo(reply, stale, now);
             case 'f':
                 reading_hz_ = IsRefusal(reply) ? std::nullopt : ParseHz(reply[0]);
                 reading_stale_ = stale;
@@ -141,6 +149,22 @@ class Follow::Peer final : public LinkWatch {
         return index_ == 0 ? follow_.SomethingFollows() : follow_.options_.both_ways;
     }
 
+    // One poll's answer to the frequency and mode at once. A server that does not know the
+    // question (Gqrx answers "RPRT 1") is asked "f" and "m" from now on, the first at once.
+    void VfoInfo(const std::vector<std::string>& reply, bool stale, Clock::time_point now) {
+        const std::optional<std::int32_t> hz =
+            IsRefusal(reply) || reply.size() < 2 ? std::nullopt : ParseHz(reply[0]);
+        if (!hz) {
+            asks_vfo_info_ = false;
+            poll_at_ = now;
+            return;
+        }
+        if (stale) return;
+        std::optional<std::string> mode;
+        if (!reply[1].empty()) mode = reply[1];
+        follow_.Reading(*this, *hz, mode, now);
+    }
+
     // While the rig transmits it is asked again once a poll interval; otherwise at once.
     Clock::time_point PttDue(Clock::time_point now) const {
         if (ptt_ == PttState::kTransmit) return ptt_asked_at_ + follow_.options_.poll;
@@ -174,6 +198,7 @@ class Follow::Peer final : public LinkWatch {
     Clock::time_point ptt_read_at_{};
     Clock::time_point ptt_asked_at_{};
     bool told_transmitting_ = false;
+    bool asks_vfo_info_ = true;  // until the server says it does not know the question
 
     std::optional<std::int32_t> known_hz_;  // as last read, or as last taken from the bridge
     std::optional<std::string> known_mode_;

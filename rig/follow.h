@@ -3,8 +3,8 @@
 // never retuning a rig while it transmits.
 //
 // The first server is the rig, the others its followers (a panadapter such as Gqrx, another
-// rigctld). With following on, the rig is asked for its frequency and mode ("f", "m") once a
-// poll interval, and only while something follows: a follower that answers, or a panel. A
+// rigctld). With following on, the rig is asked for its frequency and mode ("\get_vfo_info",
+// or "f" and "m" where the server does not know it) once a poll interval, and only while something follows: a follower that answers, or a panel. A
 // change the bridge did not make goes to every follower as one tuning set, with the follower's
 // offset added, and to the panel. Both ways, the followers are asked too, and a follower's own
 // change goes to the rig, the other followers and the panel, after the rig's next reading:

@@ -174,7 +174,8 @@ void ServerLink::Ask(Clock::time_point now, bool tuning_held) {
     question_ = std::move(question);
     question_reply_.clear();
     question_stale_ = false;
-    Send(*vfo_mode_ ? WithVfo(question_->line) : question_->line, now, false);
+    Send(*vfo_mode_ && !question_->names_vfo ? WithVfo(question_->line) : question_->line, now,
+         false);
 }
 
 // The quiet that tells a click's burst is over: kSettle after a click on its own, and within a

@@ -136,6 +136,7 @@ class LinkWatch {
     struct Question {
         std::string line;         // "f", "m", "t"; in VFO mode the link adds the VFO
         std::size_t reply_lines;  // a refusal ("RPRT -11") is one line whatever this says
+        bool names_vfo = false;   // the line names its VFO itself, in either mode
     };
     virtual ~LinkWatch() = default;
     // The question to ask now, if any; `tuning_held`: tuning waits, as HoldTuning said.

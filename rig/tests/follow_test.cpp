@@ -42,6 +42,8 @@ class ServerSocket final : public Socket {
         if (line == "\\chk_vfo") return "0\n";
         if (line == "f") return std::to_string(hz) + "\n";
         if (line == "m") return mode + "\n2400\n";
+        if (line == "\\get_vfo_info currVFO" && knows_vfo_info)
+            return std::to_string(hz) + "\n" + mode + "\n2400\n0\n0\n";
         if (line == "t")
             return tells_ptt ? std::string(transmitting ? "1\n" : "0\n") : "RPRT -11\n";
         if (line.starts_with("F ")) hz = std::stoi(line.substr(2)) + stores_off_by;
@@ -55,6 +57,7 @@ class ServerSocket final : public Socket {
     }
 
     bool up = true;
+    bool knows_vfo_info = false;  // as rigctld does; otherwise "RPRT 0", as nothing asked
     bool hold_replies = false;  // the test delivers them later
     std::int32_t hz = 145000000;
     std::string mode = "FM";
@@ -178,6 +181,25 @@ TEST_F(Following, TheRigIsAskedOnlyWhileSomethingFollows) {
     Pass(milliseconds(2500));
     EXPECT_GT(Socket(0).Count("f"), asked);
     EXPECT_EQ(Socket(1).hz, 145000000) << "the follower back is brought to the rig";
+}
+
+// Where the rig tells its frequency and mode in one answer, a poll is one question: two a
+// second at the default interval of 500 ms (100 ms here).
+TEST_F(Following, APollIsOneQuestionWhereTheRigTellsFrequencyAndModeTogether) {
+    Start(2, {.follow = true});
+    Socket(0).knows_vfo_info = true;
+    Pass(milliseconds(100));
+    const std::size_t before = Socket(0).received.size();
+    Socket(0).hz = 7074000;
+    Socket(0).mode = "USB";
+    Pass(milliseconds(2000));
+    EXPECT_EQ(Socket(1).hz, 7074000);
+    EXPECT_EQ(Socket(1).mode, "USB");
+    const Lines asked(Socket(0).received.begin() + static_cast<long>(before),
+                      Socket(0).received.end());
+    EXPECT_GE(asked.size(), 19u);
+    EXPECT_LE(asked.size(), 21u) << "one question a poll";
+    for (const std::string& line : asked) EXPECT_EQ(line, "\\get_vfo_info currVFO");
 }
 
 TEST_F(Following, BothWaysAFollowersClickGoesEverywhereOnceAndARoundingRigIsNoNewChange) {

@@ -686,7 +686,8 @@ class Following(BridgeCase):
         absent = free_port()  # a follower that is not there, and no panel
         self.bridge("--follow", "--poll", "100",
                     servers=[f"127.0.0.1:{self.port}", f"127.0.0.1:{absent}"])
-        asked = lambda: len([line for line in rig.stderr if "rigctl_get_freq" in line])
+        asked = lambda: len([line for line in rig.stderr
+                             if "rigctl_get_freq" in line or "rigctl_get_vfo_info" in line])
         time.sleep(1.5)
         self.assertEqual(asked(), 0, "the rig was polled with nobody following")
         self.rigctld(absent)  # the follower comes: now the rig is asked
