@@ -65,32 +65,51 @@ std::wstring ImageOf(HANDLE process) {
     return image;
 }
 
-// The programs of `folder` that run now, but for this one and the one that started it.
-std::vector<Running> FindRunning(const std::wstring& folder, DWORD& parent) {
+// This program and those that started it, the installer among them (with a helper of the
+// system's between, as Wine puts one).
+std::vector<DWORD> Ancestry(const std::vector<PROCESSENTRY32W>& entries) {
+    std::vector<DWORD> line{GetCurrentProcessId()};
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& each : entries) {
+            if (each.th32ProcessID == line.back() &&
+                std::find(line.begin(), line.end(), each.th32ParentProcessID) == line.end()) {
+                line.push_back(each.th32ParentProcessID);
+                found = true;
+                break;
+            }
+        }
+    }
+    return line;
+}
+
+// The programs of `folder` that run now, but for this one and those that started it, whose
+// files are added to `own`.
+std::vector<Running> FindRunning(const std::wstring& folder, std::vector<std::wstring>& own) {
     std::vector<Running> running;
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return running;
-    const DWORD self = GetCurrentProcessId();
     std::vector<PROCESSENTRY32W> entries;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
         entries.push_back(entry);
     CloseHandle(snapshot);
+    const std::vector<DWORD> ancestry = Ancestry(entries);
     for (const auto& each : entries) {
-        if (each.th32ProcessID == self) parent = each.th32ParentProcessID;
-    }
-    for (const auto& each : entries) {
-        if (each.th32ProcessID == self || each.th32ProcessID == parent) continue;
+        const bool ours =
+            std::find(ancestry.begin(), ancestry.end(), each.th32ProcessID) != ancestry.end();
         const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
                                            each.th32ProcessID);
         if (process == nullptr) continue;
         std::wstring image = ImageOf(process);
-        if (!image.empty() && SameText(FolderOf(image), folder)) {
+        if (ours) {
+            own.push_back(std::move(image));
+        } else if (!image.empty() && SameText(FolderOf(image), folder)) {
             running.push_back({each.th32ProcessID, std::move(image), process});
-        } else {
-            CloseHandle(process);
+            continue;
         }
+        CloseHandle(process);
     }
     return running;
 }
@@ -116,8 +135,9 @@ void Say(const std::wstring& line) {
 }
 
 // The program files of `folder` that another program holds open, so that they cannot be
-// replaced or removed; `skip` is left out.
-std::vector<std::wstring> HeldOpen(const std::wstring& folder, std::wstring_view skip) {
+// replaced or removed; those in `skip` are left out.
+std::vector<std::wstring> HeldOpen(const std::wstring& folder,
+                                   const std::vector<std::wstring>& skip) {
     std::vector<std::wstring> held;
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW((folder + L"\\*.exe").c_str(), &found);
@@ -125,7 +145,9 @@ std::vector<std::wstring> HeldOpen(const std::wstring& folder, std::wstring_view
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
         const std::wstring path = folder + L"\\" + found.cFileName;
-        if (SameText(path, skip)) continue;
+        if (std::any_of(skip.begin(), skip.end(),
+                        [&path](const std::wstring& own) { return SameText(path, own); }))
+            continue;
         const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -152,8 +174,8 @@ int main() {
     const std::wstring folder = FullFolder(arguments[1]);
     LocalFree(arguments);
 
-    DWORD parent = 0;
-    std::vector<Running> running = FindRunning(folder, parent);
+    std::vector<std::wstring> own;  // the files of this program and of those that started it
+    std::vector<Running> running = FindRunning(folder, own);
     if (!running.empty()) EnumWindows(&AskToClose, reinterpret_cast<LPARAM>(&running));
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     bool failed = false;
@@ -169,13 +191,8 @@ int main() {
         }
         CloseHandle(program.process);
     }
-    std::wstring parent_image;
-    if (const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent)) {
-        parent_image = ImageOf(process);
-        CloseHandle(process);
-    }
     if (!failed) {
-        for (const std::wstring& name : HeldOpen(folder, parent_image)) {
+        for (const std::wstring& name : HeldOpen(folder, own)) {
             Say(name + L" is held open by another program");
             failed = true;
         }
