@@ -173,6 +173,18 @@ class Installer(unittest.TestCase):
         self.assertIsNotNone(window, f"no window; {program} ended with {popen.poll()}")
         return popen, window
 
+    def panel_window(self, wait=True):
+        """The window of a panel that another program started; None when there is none and
+        `wait` is false."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vorlanes$"],
+                                   env=self.env, capture_output=True, text=True).stdout.split()
+            if found or not wait:
+                return int(found[0]) if found else None
+            self.assertLess(time.monotonic(), deadline, "no panel window")
+            time.sleep(0.05)
+
     def start_moved(self, program):
         """The panel started and moved to MOVED, as its user drags it."""
         popen, window = self.start(program)
@@ -277,14 +289,48 @@ class Installer(unittest.TestCase):
         self.assertEqual(settings.read_bytes().decode(), SETTINGS)
         shutil.rmtree(settings.parent)
 
-    def test_an_install_over_the_running_panel_closes_it_and_replaces_every_file(self):
-        folder = self.install()
+    def test_the_pages_install_with_the_defaults_and_an_install_over_the_running_panel(self):
+        # Through the pages as a user goes, with the defaults: the panel's own pictures and
+        # name, the desktop shortcut a choice left off, and Run Vorlane at the end.
+        folder = self.unix(INSTALLED)
+        shutil.rmtree(folder, ignore_errors=True)
+        for left in (self.drive_c / "users").glob("*/AppData/Roaming/Vorlane"):
+            shutil.rmtree(left)
+        pictures = self.scratch / "pictures"
+        pictures.mkdir()
+        status, out = self.wine(str(BIN / "installer_pages.exe"), "Z:" + str(self.setup),
+                                "Z:" + str(pictures))
+        self.assertEqual(status, 0, out)
+        lines = out.splitlines()
+        self.assertEqual(lines[0], "title: Vorlane Setup")
+        self.assertEqual(lines[-1], "status: 0")
+        pages = out.split("\npage\n")[1:]
+        self.assertEqual(len(pages), 5, out)  # welcome, licence, folder, components, finish
+        self.assertNotIn("Nullsoft", out)
+        for page in pages[1:4]:
+            self.assertIn("  Static: Vorlane 1.2\n", page)  # the branding line
+        self.assertIn("  item: Vorlane [checked] [fixed]\n  item: Desktop shortcut [unchecked]\n",
+                      pages[3])
+        self.assertIn("  Button: Run Vorlane [checked]\n", pages[4])
+        for shown, drawn in (("modern-wizard.bmp", "welcome.bmp"), ("modern-header.bmp", "header.bmp")):
+            self.assertEqual((pictures / shown).read_bytes(),
+                             (BUILD_DIR / "packaging" / drawn).read_bytes(), shown)
+        self.assertEqual(list((self.drive_c / "users").glob("*/Desktop/*.lnk")), [])
+        # Run Vorlane started the installed panel: closed, it keeps its place in %APPDATA%.
+        close_window(self.display, self.panel_window())
+        settings = self.unix(self.settings_file(f"{INSTALLED}\\vorlane.exe"))
+        deadline = time.monotonic() + TIMEOUT
+        while not (settings.is_file() and self.panel_window(wait=False) is None):
+            self.assertLess(time.monotonic(), deadline, "the panel did not close")
+            time.sleep(0.1)
+        self.assertEqual(settings.read_bytes().decode(), SETTINGS)
+        shutil.rmtree(settings.parent)
+
+        # An install over the running panel closes it first, and replaces every file.
         panel = folder / "vorlane.exe"
         new = panel.read_bytes()
-        with open(panel, "ab") as older:  # an older build, as far as the installer can tell
+        with open(panel, "ab") as older:  # an older build, as the installer sees it
             older.write(b"an older vorlane.exe")
-        settings = self.unix(self.settings_file(f"{INSTALLED}\\vorlane.exe"))
-        shutil.rmtree(settings.parent, ignore_errors=True)
         running = self.start_moved(f"{INSTALLED}\\vorlane.exe")
 
         self.assertEqual(self.setup_status(), (0, ""))
@@ -293,8 +339,28 @@ class Installer(unittest.TestCase):
         self.assertMoved(settings)
         shutil.rmtree(settings.parent)
 
-    def test_an_uninstall_under_the_running_programs_closes_them_and_leaves_only_the_settings(self):
+    def test_a_held_program_stops_both_and_an_uninstall_closes_the_running_programs(self):
+        # A program file that another program holds open stops the installer and the
+        # uninstaller before they change anything, naming it.
         folder = self.install()
+        before = {p.name: p.read_bytes() for p in folder.iterdir()}
+        held = self.hold(f"{INSTALLED}\\vorlane-monitor.exe")
+        said = "vorlane-monitor.exe is held open by another program"
+        status, errors = self.setup_status()
+        self.assertEqual(status, 2)
+        self.assertIn(said, errors)
+        # The uninstaller run where it stands (_?=), so that its own status is seen; the folder
+        # follows unquoted, spaces and all, as the uninstaller reads it.
+        status, errors = self.silent(f"{INSTALLED}\\Uninstall.exe", *f"_?={INSTALLED}".split(" "))
+        self.assertEqual(status, 2)
+        self.assertIn(said, errors)
+        self.assertEqual({p.name: p.read_bytes() for p in folder.iterdir()}, before)
+        self.assertIsNotNone(self.registry(UNINSTALL_KEY), "the entry in Apps and Features went")
+        held.stdin.close()
+        self.assertEqual(held.wait(timeout=TIMEOUT), 0)
+
+        # The panel, the monitor and the bridge running: the uninstaller closes each (the panel
+        # writes its place) and leaves nothing but the settings.
         settings = self.unix(self.settings_file(f"{INSTALLED}\\vorlane.exe"))
         shutil.rmtree(settings.parent, ignore_errors=True)
         running = [self.start_moved(f"{INSTALLED}\\vorlane.exe")]
@@ -316,29 +382,6 @@ class Installer(unittest.TestCase):
         self.assertIsNone(self.registry(UNINSTALL_KEY))
         self.assertMoved(settings)
         shutil.rmtree(settings.parent)
-
-    def test_a_program_held_open_stops_install_and_uninstall_before_they_change_anything(self):
-        folder = self.install()
-        before = {p.name: p.read_bytes() for p in folder.iterdir()}
-        held = self.hold(f"{INSTALLED}\\vorlane-monitor.exe")
-        said = "vorlane-monitor.exe is held open by another program"
-
-        status, errors = self.setup_status()
-        self.assertEqual(status, 2)
-        self.assertIn(said, errors)
-        # The uninstaller run where it stands (_?=), so that its own status is seen; the folder
-        # follows unquoted, spaces and all, as the uninstaller reads it.
-        status, errors = self.silent(f"{INSTALLED}\\Uninstall.exe", *f"_?={INSTALLED}".split(" "))
-        self.assertEqual(status, 2)
-        self.assertIn(said, errors)
-        self.assertEqual({p.name: p.read_bytes() for p in folder.iterdir()}, before)
-        self.assertIsNotNone(self.registry(UNINSTALL_KEY), "the entry in Apps and Features went")
-
-        held.stdin.close()
-        self.assertEqual(held.wait(timeout=TIMEOUT), 0)
-        self.assertEqual(self.wine(f"{INSTALLED}\\Uninstall.exe", "/S")[0], 0)
-        self.uninstalled(folder, self.drive_c / "ProgramData/Microsoft/Windows/Start Menu/Programs/Vorlane")
-        self.assertFalse(folder.exists())
 
 
 if __name__ == "__main__":

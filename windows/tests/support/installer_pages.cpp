@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// installer_pages.exe SETUP FOLDER: goes through the installer's pages as its user does, with the
+// defaults: Next on the welcome page, I Agree on the licence, Next on the folder, Install on the
+// components, Finish on the last page. For each page it prints what the page shows, one control a
+// line ("Button: Run Vorlane [checked]", a tree's items as "item: Desktop shortcut [unchecked]"),
+// and it copies the pictures the installer unpacked for its pages into FOLDER. Then the
+// installer's exit status. The installer's tests read the lines.
+#include "windows/win32/win32.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Found {
+    DWORD pid;
+    HWND window = nullptr;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM lparam) {
+    auto& found = *reinterpret_cast<Found*>(lparam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == found.pid && IsWindowVisible(window) && GetDlgItem(window, IDOK) != nullptr) {
+        found.window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string Narrow(const std::wstring& text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                        length, nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring TextOf(HWND window) {
+    std::wstring text(4096, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), 4096)));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+// A tree's items with their check boxes' states, read from the installer's own memory.
+std::vector<std::string> TreeItems(HWND tree, HANDLE process) {
+    std::vector<std::string> items;
+    constexpr SIZE_T kSize = sizeof(TVITEMW) + 512 * sizeof(wchar_t);
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (remote == nullptr) return items;
+    for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+         item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(
+             SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        TVITEMW query{};
+        query.mask = TVIF_TEXT | TVIF_STATE;
+        query.hItem = item;
+        query.stateMask = TVIS_STATEIMAGEMASK;
+        query.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(TVITEMW));
+        query.cchTextMax = 512;
+        wchar_t text[512] = {};
+        TVITEMW answer{};
+        if (WriteProcessMemory(process, remote, &query, sizeof query, nullptr) &&
+            SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) &&
+            ReadProcessMemory(process, remote, &answer, sizeof answer, nullptr) &&
+            ReadProcessMemory(process, remote + sizeof(TVITEMW), text, sizeof text, nullptr)) {
+            // The installer's check box images: 1 unchecked, 2 checked, and from 4 on the same
+            // for a choice that cannot be changed.
+            const UINT image = (answer.state & TVIS_STATEIMAGEMASK) >> 12;
+            text[511] = L'\0';
+            items.push_back("item: " + Narrow(text) +
+                            ((image % 3) == 2 ? " [checked]" : " [unchecked]") +
+                            (image > 3 ? " [fixed]" : ""));
+        }
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return items;
+}
+
+struct Page {
+    HANDLE process;
+    std::vector<std::string> lines;
+};
+
+BOOL CALLBACK Describe(HWND window, LPARAM lparam) {
+    auto& page = *reinterpret_cast<Page*>(lparam);
+    if (!IsWindowVisible(window)) return TRUE;
+    const std::wstring kind = ClassOf(window);
+    if (kind == WC_TREEVIEWW) {
+        for (std::string& item : TreeItems(window, page.process)) page.lines.push_back(item);
+        return TRUE;
+    }
+    const std::wstring text = TextOf(window);
+    if (text.empty()) return TRUE;
+    std::string line = Narrow(kind) + ": " + Narrow(text);
+    if (kind == L"Button") {
+        const LRESULT style = GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK;
+        if (style == BS_AUTOCHECKBOX || style == BS_CHECKBOX)
+            line += SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED ? " [checked]"
+                                                                         : " [unchecked]";
+    }
+    page.lines.push_back(line);
+    return TRUE;
+}
+
+std::vector<std::string> Lines(HWND dialog, HANDLE process) {
+    Page page{process, {}};
+    EnumChildWindows(dialog, &Describe, reinterpret_cast<LPARAM>(&page));
+    return page.lines;
+}
+
+// The pictures the installer unpacked for its pages (%TEMP%\ns*.tmp\modern-*.bmp), copied.
+void CopyPictures(const std::wstring& folder) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    WIN32_FIND_DATAW found{};
+    const HANDLE unpacked = FindFirstFileW((std::wstring(temp) + L"ns*.tmp").c_str(), &found);
+    if (unpacked == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring dir = std::wstring(temp) + found.cFileName + L"\\";
+        WIN32_FIND_DATAW picture{};
+        const HANDLE pictures = FindFirstFileW((dir + L"modern-*.bmp").c_str(), &picture);
+        if (pictures == INVALID_HANDLE_VALUE) continue;
+        do {
+            CopyFileW((dir + picture.cFileName).c_str(),
+                      (folder + L"\\" + picture.cFileName).c_str(), FALSE);
+        } while (FindNextFileW(pictures, &picture));
+        FindClose(pictures);
+    } while (FindNextFileW(unpacked, &found));
+    FindClose(unpacked);
+}
+
+// Waits until the page shows `wanted` on its main button, and for the page to settle.
+bool WaitForButton(HWND dialog, const std::wstring& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const HWND button = GetDlgItem(dialog, IDOK);
+        if (button != nullptr && IsWindowEnabled(button) && TextOf(button) == wanted) {
+            std::this_thread::sleep_for(100ms);
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+}  // namespace
+
+int main() {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr || count != 3) {
+        std::fprintf(stderr, "usage: installer_pages SETUP FOLDER\n");
+        return 2;
+    }
+    std::wstring command = L"\"" + std::wstring(arguments[1]) + L"\"";
+    const std::wstring folder = arguments[2];
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+        std::fprintf(stderr, "installer_pages: cannot start the installer\n");
+        return 1;
+    }
+    Found found{started.dwProcessId};
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (found.window == nullptr && std::chrono::steady_clock::now() < deadline) {
+        EnumWindows(&FindDialog, reinterpret_cast<LPARAM>(&found));
+        std::this_thread::sleep_for(50ms);
+    }
+    if (found.window == nullptr) {
+        std::fprintf(stderr, "installer_pages: no installer window\n");
+        TerminateProcess(started.hProcess, 1);
+        return 1;
+    }
+    const HWND dialog = found.window;
+    std::printf("title: %s\n", Narrow(TextOf(dialog)).c_str());
+    // The pages in their order, each with the caption its main button has there.
+    const wchar_t* const kButtons[] = {L"&Next >", L"I &Agree", L"&Next >", L"&Install",
+                                       L"&Finish"};
+    for (const wchar_t* button : kButtons) {
+        if (!WaitForButton(dialog, button)) {
+            std::printf("no page with the button %s\n", Narrow(button).c_str());
+            TerminateProcess(started.hProcess, 1);
+            return 1;
+        }
+        CopyPictures(folder);
+        std::printf("page\n");
+        for (const std::string& line : Lines(dialog, started.hProcess))
+            std::printf("  %s\n", line.c_str());
+        std::fflush(stdout);
+        SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    }
+    WaitForSingleObject(started.hProcess, 60000);
+    DWORD status = 0;
+    GetExitCodeProcess(started.hProcess, &status);
+    std::printf("status: %lu\n", status);
+    return 0;
+}
