@@ -332,12 +332,20 @@ class Installer(unittest.TestCase):
         with open(panel, "ab") as older:  # an older build, as the installer sees it
             older.write(b"an older vorlane.exe")
         running = self.start_moved(f"{INSTALLED}\\vorlane.exe")
+        # A copy of the panel in another folder is not the installer's to close.
+        portable = self.scratch / "elsewhere"
+        portable.mkdir()
+        shutil.copy2(BIN / "vorlane.exe", portable / "vorlane.exe")
+        elsewhere, window = self.start(str(portable / "vorlane.exe"))
 
         self.assertEqual(self.setup_status(), (0, ""))
         self.assertEqual(running.wait(timeout=TIMEOUT), 0, "the panel was not closed")
         self.assertEqual(panel.read_bytes(), new, "vorlane.exe was not replaced")
         self.assertMoved(settings)
         shutil.rmtree(settings.parent)
+        self.assertIsNone(elsewhere.poll(), "the copy elsewhere was closed")
+        close_window(self.display, window)
+        self.assertEqual(elsewhere.wait(timeout=TIMEOUT), 0)
 
     def test_a_held_program_stops_both_and_an_uninstall_closes_the_running_programs(self):
         # A program file that another program holds open stops the installer and the
