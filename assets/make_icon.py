@@ -4,33 +4,24 @@
 
     python3 assets/make_icon.py            # writes the files below, beside this script
 
-    vorlane.ico                  two 16-colour images, 32 and 16 pixels, for the Win32 window
+    vorlane.ico                  the Win32 window's icon: N = 16, 20, 24, 32, 40, 48, 64, 96,
+                                 128 and 256 pixels, 32 bits a pixel (with alpha)
     org.vorlane.Vorlane.svg      the scalable icon
     hicolor/NxN/org.vorlane.Vorlane.png   N = 16, 22, 24, 32, 48, 64, 128, 256
 
 The picture is a receiver's spectrum display: a dark screen, a green noise floor with one
 signal peak, the red tuning marker on the peak and a grey bezel. Every file is drawn from the
 same shapes (spectrum_height and the proportions below), so every size shows the same thing.
-Pure Python, no packages, and the same bytes on every run: the .ico is a plain ICO of two BMP
-images, 4 bits a pixel, with their transparency masks; the PNGs are 8-bit RGBA, each pixel the
-average of 4 x 4 samples of the shapes.
+Pure Python, no packages, and the same bytes on every run. Each pixel is the average of 4 x 4
+samples of the shapes, 8-bit RGBA. The PNGs hold those pixels as they are; the .ico holds them
+as BMP images of 32 bits a pixel with their masks, and the 256-pixel image as a PNG, as Windows
+keeps its large icons.
 """
 
 import math
 import pathlib
 import struct
 import zlib
-
-# The 16-colour palette (the classic one, which every display shows the same), as (r, g, b).
-PALETTE = [
-    (0x00, 0x00, 0x00), (0x80, 0x00, 0x00), (0x00, 0x80, 0x00), (0x80, 0x80, 0x00),
-    (0x00, 0x00, 0x80), (0x80, 0x00, 0x80), (0x00, 0x80, 0x80), (0xC0, 0xC0, 0xC0),
-    (0x80, 0x80, 0x80), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
-    (0x00, 0x00, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
-]
-BLACK, NAVY, SILVER, GREY, RED, LIME, YELLOW, WHITE = 0, 4, 7, 8, 9, 10, 11, 15
-TRANSPARENT = None
-
 
 def spectrum_height(u):
     """Height of the trace (0 bottom, 1 top) at u in [0, 1] across the screen."""
@@ -39,57 +30,20 @@ def spectrum_height(u):
     return 0.18 + ripple + 0.62 * peak
 
 
-def draw(size):
-    """Rows of palette indices (None for a transparent pixel), top row first."""
-    pixels = [[TRANSPARENT] * size for _ in range(size)]
-    bezel = max(1, size // 16)  # 2 pixels at 32, 1 at 16
-    inner = size - 2 * bezel
-    for y in range(size):
-        for x in range(size):
-            corner = (x in (0, size - 1)) and (y in (0, size - 1))
-            if corner:
-                continue  # rounded corners
-            on_bezel = x < bezel or y < bezel or x >= size - bezel or y >= size - bezel
-            pixels[y][x] = (WHITE if (x < bezel or y < bezel) else GREY) if on_bezel else NAVY
-    # The trace, one column at a time: the line itself and a dim fill below it.
-    previous = None
-    for column in range(inner):
-        u = (column + 0.5) / inner
-        top = bezel + inner - 1 - round(spectrum_height(u) * (inner - 1))
-        x = bezel + column
-        for y in range(top + 1, size - bezel):
-            pixels[y][x] = BLACK if (y - top) % 2 == 0 else NAVY
-        span = range(min(top, previous), max(top, previous) + 1) if previous is not None else [top]
-        for y in span:
-            pixels[y][x] = LIME
-        previous = top
-    # The tuning marker: a red line through the peak, a yellow tick at the top.
-    marker = bezel + inner // 2
-    for y in range(bezel, size - bezel):
-        if pixels[y][marker] != LIME:
-            pixels[y][marker] = RED
-    pixels[bezel][marker] = YELLOW
-    if size >= 32:
-        pixels[bezel][marker - 1] = pixels[bezel][marker + 1] = YELLOW
-    return pixels
-
-
-def bmp_image(pixels):
-    """A BMP image as an .ico entry holds it: header, palette, colour bits, mask bits."""
-    size = len(pixels)
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, 0, 0, 0, 16, 0)
-    palette = b"".join(bytes((b, g, r, 0)) for (r, g, b) in PALETTE)
+def bmp_image(image):
+    """A 32-bit BMP image as an .ico entry holds it: header, colour rows (blue, green, red,
+    alpha), mask rows (a set bit for a transparent pixel), each from the bottom up."""
+    size = len(image)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
     colour_rows, mask_rows = [], []
-    for row in reversed(pixels):  # BMP rows go from the bottom up
-        nibbles = [0 if p is None else p for p in row]
-        colour = bytes((nibbles[i] << 4) | nibbles[i + 1] for i in range(0, size, 2))
-        colour_rows.append(colour.ljust((len(colour) + 3) // 4 * 4, b"\0"))
+    for row in reversed(image):
+        colour_rows.append(b"".join(bytes((b, g, r, a)) for (r, g, b, a) in row))
         mask_bits = 0
-        for p in row:
-            mask_bits = (mask_bits << 1) | (1 if p is None else 0)
+        for (_, _, _, a) in row:
+            mask_bits = (mask_bits << 1) | (1 if a == 0 else 0)
         mask = mask_bits.to_bytes((size + 7) // 8, "big")
         mask_rows.append(mask.ljust((len(mask) + 3) // 4 * 4, b"\0"))
-    return header + palette + b"".join(colour_rows) + b"".join(mask_rows)
+    return header + b"".join(colour_rows) + b"".join(mask_rows)
 
 
 def ico(images):
@@ -98,7 +52,8 @@ def ico(images):
     offset = 6 + 16 * len(images)
     entries, data = b"", b""
     for size, image in images:
-        entries += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), offset)
+        side = size % 256  # 0 stands for 256
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset)
         offset += len(image)
         data += image
     return directory + entries + data
@@ -107,7 +62,10 @@ def ico(images):
 # The shapes in full colour, on a square of side 1 with y pointing down.
 ICON_ID = "org.vorlane.Vorlane"
 PNG_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
-BEZEL = 1 / 16  # the same share of the side as the 16-colour images' bezel
+# The sizes Windows asks for: the small and the large icon at 100 % to 200 % and 300 %, and the
+# Explorer's large views.
+ICO_SIZES = (16, 20, 24, 32, 40, 48, 64, 96, 128, 256)
+BEZEL = 1 / 16
 CORNER = 0.12  # radius of the bezel's corners
 SCREEN_CORNER = 0.05
 TRACE_WIDTH = 0.035
@@ -140,7 +98,7 @@ def colour_at(x, y):
     if not in_rounded_square(x, y, 0, 1, CORNER):
         return None
     if not in_rounded_square(x, y, SCREEN_LOW, SCREEN_HIGH, SCREEN_CORNER):
-        # Light from the top left, as the 16-colour images' white and grey bezel edges.
+        # Light from the top left.
         return COLOURS["bezel_light" if x + y < 1 else "bezel"]
     ty = trace_y(x)
     slope = (trace_y(x + 1e-4) - trace_y(x - 1e-4)) / 2e-4
@@ -153,12 +111,12 @@ def colour_at(x, y):
     return COLOURS["fill" if y > ty else "screen"]
 
 
-def png(size):
-    """An RGBA PNG of the icon at size x size pixels."""
+def pixels(size):
+    """The icon at size x size pixels: rows of (r, g, b, a), top row first."""
     samples = 4
     rows = []
     for py in range(size):
-        row = bytearray(b"\0")  # filter type: none
+        row = []
         for px in range(size):
             r = g = b = a = 0
             for sy in range(samples):
@@ -168,8 +126,15 @@ def png(size):
                     if colour is not None:
                         r, g, b, a = r + colour[0], g + colour[1], b + colour[2], a + 1
             n = samples * samples
-            row += bytes((r // a, g // a, b // a, round(255 * a / n)) if a else (0, 0, 0, 0))
-        rows.append(bytes(row))
+            row.append((r // a, g // a, b // a, round(255 * a / n)) if a else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def png(image):
+    """An RGBA PNG of the image's pixels."""
+    size = len(image)
+    rows = [b"\0" + b"".join(bytes(pixel) for pixel in row) for row in image]  # filter: none
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
@@ -220,10 +185,12 @@ def svg():
 
 def main():
     here = pathlib.Path(__file__).resolve().parent
-    written = {here / "vorlane.ico": ico([(size, bmp_image(draw(size))) for size in (32, 16)]),
+    drawn = {size: pixels(size) for size in sorted(set(PNG_SIZES) | set(ICO_SIZES))}
+    written = {here / "vorlane.ico": ico([(size, png(drawn[size]) if size == 256 else
+                                           bmp_image(drawn[size])) for size in ICO_SIZES]),
                here / f"{ICON_ID}.svg": svg().encode()}
     for size in PNG_SIZES:
-        written[here / "hicolor" / f"{size}x{size}" / f"{ICON_ID}.png"] = png(size)
+        written[here / "hicolor" / f"{size}x{size}" / f"{ICON_ID}.png"] = png(drawn[size])
     for path, data in written.items():
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(data)

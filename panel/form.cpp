@@ -97,6 +97,7 @@ void VorlaneForm::Form_Load() {
 }
 
 void VorlaneForm::Form_Unload(std::int16_t& /*cancel: the window always closes*/) {
+    if (!toolkit_.KnowsPosition()) return;
     Settings settings = OpenSettings();
     ShutDown(settings, toolkit_.LeftTwips(), toolkit_.TopTwips());
 }

@@ -34,6 +34,9 @@ class FormToolkit {
     virtual float TopTwips() = 0;
     virtual void SetLeftTwips(float left) = 0;
     virtual void SetTopTwips(float top) = 0;
+    // False where the window system does not tell a program where its window stands (Wayland):
+    // the position read back is then no place at all, and shutdown leaves the saved one as it is.
+    virtual bool KnowsPosition() { return true; }
 
     // The directory that holds the program file.
     virtual std::string ProgramDirectory() = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/commands.h"
 
@@ -77,7 +78,7 @@ void ServerLink::Post(std::int32_t code, std::int32_t value, Clock::time_point n
     last_code_ = code;
     if (!holding_since_) holding_since_ = now;
     switch (code) {
-        case command::kFrequency: hold_until_ = now + kSettle; break;
+        case command::kFrequency: hold_until_ = now + SettleAfterClick(now); break;
         case command::kRfGain: hold_until_ = now + kGainSettle; break;
         default: hold_until_ = Clock::time_point::max(); break;  // a tuning set begun
     }
@@ -113,6 +114,15 @@ Clock::time_point ServerLink::Run(Clock::time_point now) {
     if (!pending_.Waiting() && !batch_) return Clock::time_point::max();
     if (!holding_since_) return std::max(now, others_turn_until_);
     return std::max(std::min(hold_until_, *holding_since_ + kMaxHold), others_turn_until_);
+}
+
+// The quiet that tells a click's burst is over: kSettle after a click on its own, and within a
+// burst kSettle more than the gap since the click before, which the next click is likely to take
+// again.
+Clock::duration ServerLink::SettleAfterClick(Clock::time_point now) {
+    const auto before = std::exchange(last_frequency_at_, now);
+    if (!before || now - *before >= kBurstGap) return kSettle;
+    return now - *before + kSettle;
 }
 
 bool ServerLink::Settled(Clock::time_point now) const {

@@ -9,8 +9,10 @@
 //   posts a tuning set as centre, span, mode, frequency, and a band click posts its gain just
 //   before the set. So a set begun waits for its frequency, a gain waits kGainSettle for a set
 //   that may follow, and after that the lines go out once no command came for kSettle, which
-//   makes a burst of clicks send only its last values. Nothing holds the rig back longer than
-//   kMaxHold. (Window messages broadcast under Wine arrive some milliseconds apart; the bus
+//   makes a burst of clicks send only its last values. Within a burst (clicks less than
+//   kBurstGap apart) the wait after a click is kSettle longer than the gap before it, so that a
+//   pause of the sender's between two clicks (a paint) does not end the burst early. Nothing
+//   holds the rig back longer than kMaxHold. (Window messages broadcast under Wine arrive some milliseconds apart; the bus
 //   delivers a click's commands within microseconds.)
 // - The frequency and the mode always go out, and so does a gain clicked on its own (another
 //   client may have changed it). A band click's gain or a spectrum setting whose lines are
@@ -53,6 +55,7 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr auto kSettle = std::chrono::microseconds(500);
 inline constexpr auto kGainSettle = std::chrono::milliseconds(10);
+inline constexpr auto kBurstGap = std::chrono::milliseconds(10);
 inline constexpr auto kMaxHold = std::chrono::milliseconds(50);
 inline constexpr auto kOthersTurn = std::chrono::milliseconds(1);
 // A real rig behind a serial line takes a while per command; a server silent for this long (a
@@ -144,6 +147,7 @@ class ServerLink {
     void Send(const std::string& line, Clock::time_point now);
     void Lost(const std::string& why, Clock::time_point now);
     bool Settled(Clock::time_point now) const;
+    Clock::duration SettleAfterClick(Clock::time_point now);
     void SendNext(Clock::time_point now);
     bool BatchDone() const;
     void FinishIfDone();
@@ -160,6 +164,7 @@ class ServerLink {
     Clock::time_point deadline_{};  // of the connection attempt or of the line in flight
     std::optional<Clock::time_point> holding_since_;  // the first post not yet followed by a line
     Clock::time_point hold_until_{};         // when the commands posted so far make a whole click
+    std::optional<Clock::time_point> last_frequency_at_;  // the end of the click before
     Clock::time_point others_turn_until_{};  // the rig left to its other clients after a frequency
 
     std::size_t address_ = 0;  // the address being tried

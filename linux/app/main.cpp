@@ -5,11 +5,14 @@
 
 #include "linux/app/end_signals.h"
 #include "linux/app/panel_options.h"
+#include "linux/app/window_system.h"
+#include "linux/app/write_at_exit.h"
 #include "linux/bus/session_bus.h"
 #include "linux/transport/dbus_transport.h"
 #include "linux/window/late_window.h"
 #include "linux/window/qt_panel.h"
 #include "linux/window/qt_panel_service.h"
+#include "panel/startup.h"
 
 int main(int argc, char* argv[]) {
     vorlane::CatchEndSignals();  // from the first moment: a signal must not lose the position
@@ -20,6 +23,7 @@ int main(int argc, char* argv[]) {
     // again, without a bound, by Qt's own use of it.
     vorlane::DBusTransport transport;
     if (!transport.Connected()) vorlane::KeepOffTheSessionBus();
+    vorlane::PreferX11UnlessChosen();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlane.Vorlane"));
@@ -54,10 +58,28 @@ int main(int argc, char* argv[]) {
     // active, nothing else would, and every press of a quick run of clicks would wait for the
     // X server: the window asks for the focus once, as it is shown.
     panel.activateWindow();
-    const int status = QApplication::exec();
-    // A position that could not be kept is said once, now that the window has closed.
-    if (const auto report = settings ? settings->UnkeptReport() : std::nullopt) {
-        std::cerr << *report << std::endl;
+    const auto report_unkept = [&] {
+        if (const auto report = settings ? settings->UnkeptReport() : std::nullopt) {
+            std::cerr << *report << std::endl;
+        }
+    };
+    int status = 0;
+    {
+        // The X server gone under the panel ends the program in exec(), through exit(1): the
+        // place the window was last seen at is written then, as the close would have written it.
+        vorlane::WriteAtExit place_at_exit([&] {
+            const auto place = panel.LastKnownPlace();
+            if (form.Ended() || settings == nullptr || !place) return;
+            vorlane::Settings file(*settings);
+            vorlane::ShutDown(file, place->left_twips, place->top_twips);
+            report_unkept();
+        });
+        status = QApplication::exec();
     }
+    // Why a position was not kept is said once, now that the window has closed.
+    if (!form.Ended() && !vorlane::WindowSystemKnowsPlaces()) {
+        std::cerr << vorlane::PlaceUnknownReport(options.settings.path) << std::endl;
+    }
+    report_unkept();
     return status;
 }

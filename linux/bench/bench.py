@@ -14,9 +14,10 @@ alternately the same way. Peak memory: VmHWM of each program once its window is 
 
 A click: vorlane-bench-xclick presses and releases the mouse over "40M" through XTest, as a real
 mouse does, and listens on the bus itself: from the release leaving the clicker to the fifth
-command arriving, one click at a time, on vorlane, on vorlane-bench-xlib (a bare Xlib window
-sending through libdbus) and on vorlane-bench-qt (one QPushButton sending from clicked), each Qt
-program's window beside the Xlib peer's and the two clicked in turn. Throughput: every click at
+command arriving, one click at a time, on vorlane, on vorlane-bench-qt --widget (a bare QWidget
+sending from its mouseReleaseEvent: the floor for a Qt widget program) and on vorlane-bench-xlib
+(a bare Xlib window sending through libdbus), the three windows side by side and clicked in turn,
+the same count each, so that every ratio compares clicks of the same moments. Throughput: every click at
 once, the clicks a second from the first click leaving the clicker to the last command at the
 listener, every command checked in order, against the bus floor: bursts of five sent straight
 from a process, from the first burst's arrival to the last.
@@ -42,8 +43,10 @@ PANEL = "vorlane"
 MINIMAL = "vorlane-bench-minimal"
 QT_PEER = "vorlane-bench-qt"
 XLIB_PEER = "vorlane-bench-xlib"
-XLIB_BESIDE_QT = "the bare Xlib peer beside the Qt peer"
-TITLES = {PANEL: "Vorlanes", QT_PEER: "Vorlane Qt peer", XLIB_PEER: "Vorlane Xlib peer"}
+WIDGET_PEER = "the bare QWidget peer"
+TITLES = {PANEL: "Vorlanes", QT_PEER: "Vorlane Qt peer", XLIB_PEER: "Vorlane Xlib peer",
+          WIDGET_PEER: "Vorlane QWidget peer"}
+PROGRAMS = {PANEL: [PANEL], XLIB_PEER: [XLIB_PEER], WIDGET_PEER: [QT_PEER, "--widget"]}
 
 
 def peak_memory_kib(pid):
@@ -165,24 +168,21 @@ def main():
                 memory[name].append(kib)
         end(arrivals.process)  # a second listener would slow the bus for the clicks
 
-        # One click at a time, two windows side by side and clicked in turn, so that whatever
-        # else the machine does at a moment falls on both alike: vorlane beside the bare Xlib
-        # peer, and the Qt peer beside a bare Xlib peer of its own. Never two Qt windows at once:
-        # with no window manager, Qt at times misses a press that comes just after another Qt
-        # window was clicked. Each round starts the programs anew, and where the scheduler puts
-        # a program's threads decides much of its clicks' time: many short rounds, so that no
-        # one placement weighs for long. The order (and so the place on the screen) turns round
-        # by round.
-        latency_ms = {name: [] for name in (PANEL, XLIB_PEER, QT_PEER, XLIB_BESIDE_QT)}
+        # One click at a time, three windows side by side and clicked in turn (A, B, C, A, B,
+        # C ...), so that whatever else the machine does at a moment falls on all alike: vorlane,
+        # the bare QWidget peer and the bare Xlib peer. Each round starts the programs anew, and
+        # where the scheduler puts a program's threads decides much of its clicks' time: many
+        # short rounds, so that no one placement weighs for long. The order (and so the place
+        # on the screen) turns round by round.
+        trio = (PANEL, WIDGET_PEER, XLIB_PEER)
+        latency_ms = {name: [] for name in trio}
         for turn in range(args.rounds):
-            for pair in ((PANEL, XLIB_PEER), (QT_PEER, XLIB_BESIDE_QT)):
-                names = pair if turn % 2 == 0 else pair[::-1]
-                programs = [XLIB_PEER if n == XLIB_BESIDE_QT else n for n in names]
-                out = xclick(bin_dir, env, work,
-                             ["latency", str(args.clicks // args.rounds)] +
-                             [TITLES[n] for n in programs], [[work / n] for n in programs])
-                for window, microseconds in zip(out[::2], out[1::2]):
-                    latency_ms[names[int(window)]].append(int(microseconds) / 1000)
+            names = trio[turn % 3:] + trio[:turn % 3]
+            out = xclick(bin_dir, env, work,
+                         ["latency", str(args.clicks // args.rounds)] + [TITLES[n] for n in names],
+                         [[work / PROGRAMS[n][0]] + PROGRAMS[n][1:] for n in names])
+            for window, microseconds in zip(out[::2], out[1::2]):
+                latency_ms[names[int(window)]].append(int(microseconds) / 1000)
 
         throughput = {name: [] for name in (PANEL, XLIB_PEER, QT_PEER, "floor")}
         for _ in range(3):
@@ -228,6 +228,10 @@ def main():
         theirs_text = f"{theirs:.{digits}f} {unit}" if theirs else ""
         print(f"| {measure} | {ours:.{digits}f} {unit} | {theirs_text} | {ratio} | {goal} |")
 
+    print("The machine's load (1, 5 and 15 minutes) at the end: %.2f %.2f %.2f\n" % os.getloadavg())
+    print("Each ratio is from this one run, its two sides taken in turn (A, B, A, B ...), the same "
+          "count of each: the start-ups one program after another, the clicks on three windows "
+          "side by side clicked in turn, the floods program after program in each of 3 rounds.\n")
     print("| measure | vorlane | yardstick | ratio | goal |")
     print("|---|---|---|---|---|")
     row(f"start to window shown, median of {args.starts} (minimal Qt window)",
@@ -237,14 +241,15 @@ def main():
     row("peak memory (VmHWM), median (minimal Qt window)", median(memory[PANEL]) / 1024,
         median(memory[MINIMAL]) / 1024, "MiB", "within 1.05x")
     count = len(latency_ms[PANEL])
-    for label, measure, goal in ((f"median of {count}", median, "within 1.25x"),
-                                 ("99th percentile", p99, "within 1.5x")):
+    for label, measure, goal, widget_goal in (
+            (f"median of {count}", median, "within 1.25x", "within 1.1x"),
+            ("99th percentile", p99, "within 1.5x", "")):
         row(f"X click to fifth command at a listener, {label} (bare Xlib)",
             measure(latency_ms[PANEL]), measure(latency_ms[XLIB_PEER]), "ms", goal, 3)
-        row(f"the same, one-button Qt program against bare Xlib, {label}",
-            measure(latency_ms[QT_PEER]), measure(latency_ms[XLIB_BESIDE_QT]), "ms", "", 3)
-        row(f"the panel against the one-button Qt program, {label}",
-            measure(latency_ms[PANEL]), measure(latency_ms[QT_PEER]), "ms", "below 0.7x", 3)
+        row(f"the same, the panel against the bare QWidget, {label}",
+            measure(latency_ms[PANEL]), measure(latency_ms[WIDGET_PEER]), "ms", widget_goal, 3)
+        row(f"the same, the bare QWidget against bare Xlib, {label}",
+            measure(latency_ms[WIDGET_PEER]), measure(latency_ms[XLIB_PEER]), "ms", "", 3)
     row(f"clicks a second, {args.burst} at once, median of 3 (bus floor: bursts of five)",
         median(throughput[PANEL]), median(throughput["floor"]), "/s", "at least 0.5x", 0)
     row("the same, bare Xlib against the bus floor", median(throughput[XLIB_PEER]),

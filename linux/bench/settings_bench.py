@@ -5,12 +5,14 @@
 
 vorlane started with a settings file of 50 MB of three kinds (blank lines; "k=1" lines inside
 the [User] section that start-up searches, before its three keys; one line holding a 50 MB
-value), its five settings at the file's end, against the same program with the usual small file. Start-up is the time from
+value), its five settings at the file's end, against the same program with the usual small file,
+the four started in turn. Start-up is the time from
 starting the program to its window being mapped; peak memory is VmHWM once the window is shown.
 Every process started here is ended by its pid.
 """
 
 import argparse
+import os
 import pathlib
 import shutil
 import statistics
@@ -50,19 +52,30 @@ def main():
     try:
         env = panel_env(display)
         x11 = MapWatch(display)
-        shutil.copy2(args.bin_dir.resolve() / "vorlane", work / "vorlane")
-        for name, text in files(size):
-            (work / "Vorlane.ini").write_bytes(text)
-            start = (x11, None, work / "vorlane", env, work, False)
-            start_once(*start)  # warms the page cache, not counted
-            runs = [start_once(*start) for _ in range(args.starts)]
-            results.append((name, len(text), statistics.median(r[0] for r in runs),
-                            statistics.median(r[2] for r in runs)))
+        # A folder and a copy of the program for each kind of file, started in turn (A, B, C,
+        # D, A, B ...), so that whatever else the machine does falls on all alike.
+        kinds = files(size)
+        starts = []
+        for index, (name, text) in enumerate(kinds):
+            folder = work / str(index)
+            folder.mkdir()
+            shutil.copy2(args.bin_dir.resolve() / "vorlane", folder / "vorlane")
+            (folder / "Vorlane.ini").write_bytes(text)
+            starts.append((x11, None, folder / "vorlane", env, folder, False))
+            start_once(*starts[-1])  # warms the page cache, not counted
+        runs = [[] for _ in starts]
+        for _ in range(args.starts):
+            for start, kind_runs in zip(starts, runs):
+                kind_runs.append(start_once(*start))
+        for (name, text), kind_runs in zip(kinds, runs):
+            results.append((name, len(text), statistics.median(r[0] for r in kind_runs),
+                            statistics.median(r[2] for r in kind_runs)))
     finally:
         end(xvfb)
         shutil.rmtree(work, ignore_errors=True)
 
     _, _, base_seconds, base_kib = results[0]
+    print("The machine's load (1, 5 and 15 minutes) at the end: %.2f %.2f %.2f\n" % os.getloadavg())
     print(f"| settings file, median of {args.starts} starts | start to window shown | "
           f"above the small file | peak memory (VmHWM) | above the small file, x file size |")
     print("|---|---|---|---|---|")

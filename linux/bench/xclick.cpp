@@ -12,6 +12,13 @@
 //       process to the last click's fifth command at this listener
 //   vorlane-bench-xclick floor BURSTS
 //       no clicks: the bursts of five commands a second that another process sends
+////   vorlane-bench-xclick serve TITLE
+//       clicks on stdin's word, with no listener (the bridge's benchmark, on Linux and under
+//       Wine): waits for the window titled TITLE, prints "ready", then for each line "click
+//       NAME" clicks the control named NAME in the layout (Meter40) once, and for each line
+//       "burst COUNT NAME..." clicks COUNT times as fast as the X server takes it, on the named
+//       controls in turn; after each line it prints the microseconds (CLOCK_MONOTONIC) at which
+//       the last release left this process
 //
 // Each mode first prints "listening", once its match rule is in place; the clicking modes then
 // wait for each window titled TITLE and for five start-up commands from each. Every burst must be
@@ -25,8 +32,12 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "linux/bench/peer_bus.h"
@@ -124,6 +135,9 @@ class Clicker {
         if (display_ == nullptr) Fail("no X display");
         int event = 0, error = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) Fail("no XTest");
+        // Windows come and go while the tree is walked (Wine makes and drops helper windows): a
+        // window gone meanwhile is simply not the one looked for.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
 
     // Waits for the window titled `title`.
@@ -172,8 +186,32 @@ class Clicker {
         XSync(display_, False);
     }
 
+    // The pointer onto the middle of control `name` of the first window, found where the
+    // window stands the first time the control is named.
+    void AimAt(const std::string& name) {
+        auto [place, fresh] = places_.try_emplace(name);
+        if (fresh) place->second = Locate(name);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), place->second.first,
+                             place->second.second, CurrentTime);
+    }
+
+    std::pair<int, int> Locate(const std::string& name) {
+        const vorlane::ControlSpec* control = vorlane::FindControl(name);
+        if (control == nullptr) Fail("no control " + name);
+        const vorlane::TwipsPoint place = vorlane::PlaceOnWindow(*control);
+        const int dpi = 96;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(
+            display_, targets_.front().window, DefaultRootWindow(display_),
+            vorlane::TwipsToPixels(place.left + control->width_twips / 2, dpi),
+            vorlane::TwipsToPixels(place.top + control->height_twips / 2, dpi), &x, &y, &child);
+        return {x, y};
+    }
+
     void Press() { Button(True); }
     void Release() { Button(False); }
+    void Sync() { XSync(display_, False); }
 
   private:
     struct Target {
@@ -188,10 +226,11 @@ class Clicker {
 
     Display* display_;
     std::vector<Target> targets_;
+    std::map<std::string, std::pair<int, int>> places_;  // on the screen, by control
 };
 
 constexpr const char* kUsage =
-    "usage: latency CLICKS TITLE... | throughput TITLE CLICKS | floor BURSTS";
+    "usage: latency CLICKS TITLE... | throughput TITLE CLICKS | floor BURSTS | serve TITLE";
 
 void Pause(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -199,9 +238,43 @@ void Pause(int milliseconds) {
 
 }  // namespace
 
+// Clicks on the words of stdin (the serve mode, above).
+int Serve(const char* title) {
+    Clicker clicker;
+    clicker.Add(title);
+    Pause(300);  // as a user would: the window has settled
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream words(line);
+        std::string verb, name;
+        std::size_t count = 1;
+        words >> verb;
+        if (verb == "burst") words >> count;
+        std::vector<std::string> names;
+        while (words >> name) names.push_back(name);
+        if ((verb != "click" && verb != "burst") || names.empty()) Fail("bad line: " + line);
+        long long released = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            clicker.AimAt(names[i % names.size()]);
+            if (verb == "click") Pause(3);
+            clicker.Press();
+            if (verb == "click") Pause(2);
+            released = Microseconds();
+            clicker.Release();
+        }
+        clicker.Sync();
+        std::printf("%lld\n", released);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int main(int argc, char* argv[]) {
     if (argc < 3) Fail(kUsage);
     const std::string mode = argv[1];
+    if (mode == "serve") return Serve(argv[2]);
     Listener listener;
     long long last = 0;
 

@@ -32,6 +32,7 @@ class LateWindow final : public FormToolkit {
     float TopTwips() override;
     void SetLeftTwips(float left) override;
     void SetTopTwips(float top) override;
+    bool KnowsPosition() override { return WindowSystemKnowsPlaces(); }
     std::string ProgramDirectory() override;
     void EndWithRunTimeError(const RunTimeError& error) override {
         EnsureWindow().EndWithRunTimeError(error);

@@ -33,7 +33,6 @@ bool RepaintsAtOnce(const QEvent& event) {
 PaintLater::PaintLater(QWidget* window) : window_(window) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(1);
     timer_.callOnTimeout(this, [this] { Paint(); });
     window_->installEventFilter(this);
 }
@@ -41,8 +40,8 @@ PaintLater::PaintLater(QWidget* window) : window_(window) {
 void PaintLater::Watch(QAbstractButton* button) { button->installEventFilter(this); }
 
 bool PaintLater::eventFilter(QObject* watched, QEvent* event) {
-    // Qt paints the window when its UpdateRequest comes; until the millisecond is over the
-    // request is kept back, and what is to be painted waits in Qt's repaint manager.
+    // Qt paints the window when its UpdateRequest comes; until the input pauses the request is
+    // kept back, and what is to be painted waits in Qt's repaint manager.
     if (watched == window_) {
         if (event->type() != QEvent::UpdateRequest || !timer_.isActive()) return false;
         window_held_ = true;
@@ -54,7 +53,12 @@ bool PaintLater::eventFilter(QObject* watched, QEvent* event) {
         button->setUpdatesEnabled(false);
         held_.emplace_back(button);
     }
-    if (!timer_.isActive()) timer_.start();
+    if (!timer_.isActive()) {
+        since_first_.start();
+        timer_.start(kPauseMs);
+    } else if (since_first_.elapsed() < kPaintWithinMs - kPauseMs) {
+        timer_.start(kPauseMs);  // the burst goes on: its paint waits for the pause after it
+    }
     return false;  // Qt handles the input as ever
 }
 

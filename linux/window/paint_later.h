@@ -11,10 +11,14 @@
 // its order, stays Qt's own: the input reaches the button as it always does.
 //
 // The paint waits that millisecond so that the bus daemon and the receiver, woken by the click's
-// commands, do not wait behind it for a CPU. A paint that late is not to be seen: a screen shows
-// a frame every 7 to 17 ms.
+// commands, do not wait behind it for a CPU. Each further press or release starts the
+// millisecond again, so that a burst of clicks is not cut by paints between its clicks (a bridge
+// in front of a rig would see each such gap as the end of the burst); a steady stream of input
+// is still painted once a frame, kPaintWithinMs after its first click. A paint that late is not to
+// be seen: a screen shows a frame every 7 to 17 ms.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -28,6 +32,9 @@ namespace vorlane {
 
 class PaintLater final : public QObject {
   public:
+    static constexpr int kPauseMs = 1;       // input this long apart ends a burst
+    static constexpr int kPaintWithinMs = 16;  // a frame at 60 Hz
+
     explicit PaintLater(QWidget* window);  // the window that holds the buttons
 
     void Watch(QAbstractButton* button);
@@ -41,6 +48,7 @@ class PaintLater final : public QObject {
     std::vector<QPointer<QAbstractButton>> held_;  // buttons whose updates are off until then
     bool window_held_ = false;                     // the window's own paint was asked for meanwhile
     QTimer timer_;
+    QElapsedTimer since_first_;  // the first held input of the paint to come
 };
 
 }  // namespace vorlane

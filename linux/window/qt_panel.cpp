@@ -5,12 +5,15 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -71,9 +74,26 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QIcon PanelIcon() { return QIcon(QStringLiteral(":/vorlane.ico")); }
+// Every size of the desktop's icon theme (assets/hicolor/NxN/), each read when first drawn: the
+// window manager, the task bar and the window switcher each take theirs, at any scale.
+QIcon PanelIcon() {
+    QIcon icon;
+    QDirIterator sizes(QStringLiteral(":/hicolor"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (sizes.hasNext()) {
+        sizes.next();
+        const int side = sizes.fileName().section(QLatin1Char('x'), 0, 0).toInt();
+        icon.addFile(sizes.filePath() + QStringLiteral("/org.vorlane.Vorlane.png"),
+                     QSize(side, side));
+    }
+    return icon;
+}
 
 }  // namespace
+
+bool WindowSystemKnowsPlaces() {
+    // Qt's Wayland platforms: "wayland", "wayland-egl", ...
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 QFont PanelFont() {
     QFont font(QStringLiteral("DejaVu Sans Condensed"));
@@ -92,8 +112,8 @@ QtPanel::QtPanel()
     : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())), paint_later_(this) {
     setObjectName(ToQString(kWindow.name));
     setWindowTitle(ToQString(kWindow.title));
-    // The icon is read (its image format comes as a plugin) once the event loop runs, after the
-    // window is on the screen: it took a tenth of the panel's start.
+    // The icon is made once the event loop runs, after the window is on the screen: reading it
+    // took a tenth of the panel's start.
     QTimer::singleShot(0, this, [this] { setWindowIcon(PanelIcon()); });
     setFont(PanelFont());
     setFixedSize(TwipsToPixels(kWindow.client_width_twips, dpi_),
@@ -263,6 +283,11 @@ void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
 void QtPanel::closeEvent(QCloseEvent* event) {
     ShutDownOnce();
     event->accept();
+}
+
+void QtPanel::moveEvent(QMoveEvent* event) {
+    if (WindowSystemKnowsPlaces()) last_place_ = Place{LeftTwips(), TopTwips()};
+    QWidget::moveEvent(event);
 }
 
 void QtPanel::ShutDownOnce() {

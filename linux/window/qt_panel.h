@@ -31,6 +31,10 @@ namespace vorlane {
 // The exit status after a run-time error that nothing handled.
 inline constexpr int kRunTimeErrorStatus = 1;
 
+// Whether the window system tells a program where its window stands: not on Wayland, where a
+// client can neither learn nor set its place on the screen.
+bool WindowSystemKnowsPlaces();
+
 class QtPanel final : public QWidget, public FormToolkit {
   public:
     QtPanel();
@@ -52,6 +56,15 @@ class QtPanel final : public QWidget, public FormToolkit {
     // screen becomes the nearest one where the whole window is on a screen.
     void KeepTitleBarOnScreen();
 
+    // Where the window was last seen, in twips, from its moves as the window system told them;
+    // nothing where it does not tell them. Plain data, read without Qt: for the write when the
+    // X server has gone and the window can be asked nothing more.
+    struct Place {
+        float left_twips;
+        float top_twips;
+    };
+    std::optional<Place> LastKnownPlace() const { return last_place_; }
+
     QWidget* Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
     int Dpi() const { return dpi_; }
 
@@ -64,11 +77,13 @@ class QtPanel final : public QWidget, public FormToolkit {
     float TopTwips() override;
     void SetLeftTwips(float left) override;
     void SetTopTwips(float top) override;
+    bool KnowsPosition() override { return WindowSystemKnowsPlaces(); }
     std::string ProgramDirectory() override;
     void EndWithRunTimeError(const RunTimeError& error) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     QWidget* MakeControl(const ControlSpec& spec);
@@ -86,6 +101,7 @@ class QtPanel final : public QWidget, public FormToolkit {
     std::function<void()> after_handler_;
     WindowCoordinate left_;
     WindowCoordinate top_;
+    std::optional<Place> last_place_;
 };
 
 // The settings file in `directory`, read and written by the profile engine.

@@ -136,6 +136,18 @@ TEST(ShutDown, CreatesTheFileWithThePositionOnly) {
     EXPECT_EQ(panel.Ini(), "[LastData]\nFormLeft=1500\nFormTop=900\n");
 }
 
+TEST(ShutDown, LeavesTheSavedPositionWhereTheWindowSystemKeepsThePlace) {
+    // One key of the two, so that no write of both could leave the file as it was.
+    const std::string text = "[LastData]\nFormLeft=3000\n; kept\n";
+    Panel panel(text);
+    panel.Opened();
+    panel.toolkit.knows_position = false;
+    panel.toolkit.left = -45;
+    panel.toolkit.top = -450;
+    panel.form.Close();
+    EXPECT_EQ(panel.Ini(), text);
+}
+
 TEST(ShutDown, NextStartOpensWhereTheWindowClosed) {
     Panel panel("[User]\r\nCallSign=G4XYZ\r\n\r\n[LastData]\r\nFormLeft=1065\r\nFormTop=2430\r\n");
     panel.Opened();

@@ -241,6 +241,32 @@ TEST_F(Link, ABurstSendsOnlyItsLastValuesAfterTheLineInFlight) {
                      "L SPECTRUM_EDGE_LOW 7024000", "L SPECTRUM_EDGE_HIGH 7174000"}));
 }
 
+TEST_F(Link, ABurstOfClicksSomeMillisecondsApartSendsOnlyItsFirstAndLastFrequency) {
+    Connect();
+    // Ten clicks 2 ms apart, longer than kSettle, the rig answering at once: the first click
+    // goes out alone, then the gap it left tells the bridge to wait for the burst's end.
+    std::int32_t hz = 7000000;
+    Lines frequencies;
+    for (int i = 0; i < 10; ++i) {
+        Click(hz += 1000, 3, 1);
+        for (int tick = 0; tick < 20; ++tick) {
+            now += std::chrono::microseconds(100);
+            link.Run(now);
+            if (socket.awaiting) Reply("RPRT 0\n");
+        }
+    }
+    for (const std::string& line : socket.sent)
+        if (line.rfind("F ", 0) == 0) frequencies.push_back(line);
+    for (const std::string& line : Exchange())
+        if (line.rfind("F ", 0) == 0) frequencies.push_back(line);
+    EXPECT_EQ(frequencies, (Lines{"F 7001000", "F 7010000"}));
+
+    // A click on its own, long after the burst, waits only kSettle.
+    Wait(milliseconds(100));
+    link.Post(command::kFrequency, 7100000, now);
+    EXPECT_EQ(link.Run(now), now + kSettle);
+}
+
 TEST_F(Link, AStreamOfCommandsHoldsTheRigBackNoLongerThanTheBound) {
     Connect();
     const auto start = now;

@@ -61,6 +61,7 @@ class FakeToolkit final : public FormToolkit {
     float TopTwips() override { return top; }
     void SetLeftTwips(float value) override { left = value; }
     void SetTopTwips(float value) override { top = value; }
+    bool KnowsPosition() override { return knows_position; }
     std::string ProgramDirectory() override { return directory; }
     void EndWithRunTimeError(const RunTimeError& error) override;
 
@@ -75,6 +76,7 @@ class FakeToolkit final : public FormToolkit {
     std::vector<ControlId> reads;  // options whose choice the form read, in order
     float left = 0;
     float top = 0;
+    bool knows_position = true;
     std::optional<std::string> report;  // the run-time error report, once shown
     Events* events = nullptr;           // when set, gets kRunTimeErrorShown with the report
 };

@@ -75,6 +75,9 @@ def main():
 
     ours = statistics.median(shown["vorlane.exe"]) * 1000
     theirs = statistics.median(shown["vorlane-bench-minimal.exe"]) * 1000
+    print("The machine's load (1, 5 and 15 minutes) at the end: %.2f %.2f %.2f\n" % os.getloadavg())
+    print("The ratio is from this one run: the two programs started in turn (A, B, A, B ...), "
+          f"{args.starts} starts each.\n")
     print("| measure | vorlane.exe | yardstick | ratio | goal |")
     print("|---|---|---|---|---|")
     print(f"| start to window shown under Wine, median of {args.starts} (minimal Win32 window "

@@ -8,10 +8,15 @@
 #include "windows/win32/win32.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
+#include <imm.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     if (const auto status = vorlane::win32::AnswerCommandLine(__argc, __argv)) return *status;
 
+    // No input method: the panel takes no text, and the hidden top-level window an input method
+    // makes for each thread with windows would be one more window for each of the panel's
+    // broadcasts to reach (under Wine some 0.5 ms a broadcast, 2 to 3 ms a click).
+    ImmDisableIME(static_cast<DWORD>(-1));
     // The themed buttons of the manifest's common controls live in comctl32.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);

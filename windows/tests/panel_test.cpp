@@ -307,21 +307,25 @@ TEST(PanelWindow, AHiddenArrowCannotBeClicked) {
     EXPECT_FALSE(panel.Visible(Down)) << "the CW window touches the band's lower edge";
 }
 
-TEST(PanelProgram, CarriesItsIconInBothSizesAndItsVersion) {
+TEST(PanelProgram, CarriesItsIconInEverySizeAt32BitsAndItsVersion) {
     const std::string program = (BuildDirectory() / "vorlane.exe").string();
     HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(VORLANE_ICON), MAKEINTRESOURCEA(14));
     ASSERT_NE(group, nullptr) << "RT_GROUP_ICON";
     auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, group)));
-    for (const int size : {32, 16}) {
+    for (const int size : {16, 20, 24, 32, 40, 48, 64, 96, 128, 256}) {
         const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
         HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));
         ASSERT_NE(image, nullptr) << size;
-        const auto* header =
-            static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, image)));
+        const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, image)));
+        if (size == 256) {  // kept as a PNG, as Windows keeps its large icons
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 4), "\x89PNG");
+            continue;
+        }
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(data);
         EXPECT_EQ(header->biWidth, size);
-        EXPECT_EQ(header->biBitCount, 4) << "16 colours";
+        EXPECT_EQ(header->biBitCount, 32) << size << ": colours and alpha";
     }
     FreeLibrary(module);
 
@@ -334,6 +338,43 @@ TEST(PanelProgram, CarriesItsIconInBothSizesAndItsVersion) {
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(version.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
     EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 2u) << "1.2";
+}
+
+// The icon as the panel loads it for its window class (LoadImage at the system's icon sizes):
+// at each size of 100 % to 200 % and the largest, the image drawn for it, with the soft edges
+// only an alpha channel gives. (Wine tells no other process a window's class icons.)
+TEST(PanelProgram, ItsIconLoadsAtEachSystemSizeWithAlpha) {
+    const std::string program = (BuildDirectory() / "vorlane.exe").string();
+    HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    HDC screen = GetDC(nullptr);
+    for (const UINT dpi : {96u, 120u, 144u, 192u}) {
+        for (const int metric : {SM_CXICON, SM_CXSMICON}) {
+            const int size = GetSystemMetricsForDpi(metric, dpi);
+            auto* icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(VORLANE_ICON),
+                                                       IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+            ASSERT_NE(icon, nullptr) << size;
+            ICONINFO info{};
+            ASSERT_TRUE(GetIconInfo(icon, &info));
+            BITMAP bitmap{};
+            GetObjectA(info.hbmColor, sizeof bitmap, &bitmap);
+            EXPECT_EQ(bitmap.bmWidth, size);
+            BITMAPINFO format{};
+            format.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size * size));
+            GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(size), pixels.data(), &format,
+                      DIB_RGB_COLORS);
+            EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) {
+                const std::uint32_t alpha = pixel >> 24;
+                return alpha > 0 && alpha < 255;
+            })) << size << ": no pixel half transparent";
+            DeleteObject(info.hbmColor);
+            DeleteObject(info.hbmMask);
+            DestroyIcon(icon);
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    FreeLibrary(module);
 }
 
 // A key pressed on the control that has the focus, as the keyboard would deliver it; waits

@@ -170,6 +170,33 @@ def start_xvfb():
     raise AssertionError("no Xvfb display")
 
 
+def start_weston(runtime_dir, xwayland=False):
+    """A weston on its headless backend, its socket in runtime_dir (the XDG_RUNTIME_DIR to give
+    its clients, a folder of the caller's own), and its Wayland socket's name; with xwayland,
+    also the X display it serves through XWayland, on a number it finds free itself (None
+    without). Ended by its pid, weston ends its own clients and its XWayland server."""
+    os.chmod(runtime_dir, 0o700)
+    log = pathlib.Path(runtime_dir) / "weston.log"
+    socket_name = "wayland-vorlane"
+    weston = subprocess.Popen(
+        ["weston", "--backend=headless-backend.so", "--socket=" + socket_name, "--idle-time=0",
+         "--no-config", "--log=" + str(log)] + (["--xwayland"] if xwayland else []),
+        env=dict(os.environ, XDG_RUNTIME_DIR=str(runtime_dir)), stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    listening = "xserver listening on display "
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline and weston.poll() is None:
+        if (pathlib.Path(runtime_dir) / socket_name).exists():
+            if not xwayland:
+                return weston, socket_name, None
+            for line in (log.read_text(errors="replace") if log.exists() else "").splitlines():
+                if listening in line:
+                    return weston, socket_name, line.split(listening)[1].strip()
+        time.sleep(0.02)
+    end(weston)
+    raise AssertionError("weston did not start: " + (log.read_text() if log.exists() else ""))
+
+
 def find_window(popen, env, title="^Vorlanes$", timeout=TIMEOUT):
     """The id of the process's mapped window of that title; None when the process ended first."""
     deadline = time.monotonic() + timeout

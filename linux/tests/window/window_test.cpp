@@ -588,7 +588,9 @@ TEST(WindowTest, AClickPostsBeforeTheButtonRepaints) {
         } else {
             QTest::mouseRelease(control, Qt::LeftButton);
         }
-        QTest::qWait(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return std::find(order.log.begin(), order.log.end(), "paint") != order.log.end();
+        }));
         ASSERT_GE(order.log.size(), test.first.size());
         EXPECT_EQ(std::vector<std::string>(
                       order.log.begin(),
@@ -709,6 +711,18 @@ TEST(WindowTest, AWindowOffEveryScreenComesBack) {
     const QRect screen = window.panel.screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(window.panel.pos()))
         << window.panel.pos().x() << "," << window.panel.pos().y();
+}
+
+TEST(WindowTest, TheIconOffersEverySizeOfTheDesktopsIconTheme) {
+    Window window;
+    QTRY_VERIFY(!window.panel.windowIcon().isNull());  // set once the event loop runs
+    QList<int> sides;
+    for (const QSize& size : window.panel.windowIcon().availableSizes()) {
+        EXPECT_EQ(size.width(), size.height());
+        sides.push_back(size.width());
+    }
+    std::sort(sides.begin(), sides.end());
+    EXPECT_EQ(sides, (QList<int>{16, 22, 24, 32, 48, 64, 128, 256}));
 }
 
 // The program's own start-up: the first commands leave before the window's controls are made,
