@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "core/file_error.h"
 #include "core/file_system.h"
@@ -121,6 +123,32 @@ std::error_code WriteNewFile(const std::string& path, std::string_view text,
     if (!file.Close() && !error) error = LastSystemError();
     if (error) ::unlink(path.c_str());
     return error;
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    DIR* const listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) return entries;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        FolderEntry found{std::string(name)};
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            found.regular_file = S_ISREG(info.st_mode);
+            found.age = std::chrono::seconds(now.tv_sec - info.st_mtim.tv_sec) +
+                        std::chrono::nanoseconds(now.tv_nsec - info.st_mtim.tv_nsec);
+        }
+        entries.push_back(std::move(found));
+    }
+    ::closedir(listing);
+    return entries;
+}
+
+void RemoveFile(const std::string& folder, std::string_view name) {
+    ::unlink(((folder.empty() ? std::string(".") : folder) + "/" + std::string(name)).c_str());
 }
 
 void FlushFolder(const std::string& folder) {

@@ -11,6 +11,7 @@
 
 #include "core/file_error.h"
 #include "core/file_system.h"
+#include "core/wide_text.h"
 
 namespace vorlane::file_system {
 
@@ -46,7 +47,8 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::error_c
     std::error_code ignored;
     std::error_code& why = error != nullptr ? *error : ignored;
     why.clear();
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide_path = wide::FilePath(path);
+    const DWORD attributes = GetFileAttributesW(wide_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         why = LastError();
         return std::nullopt;
@@ -55,7 +57,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::error_c
         why = std::make_error_code(std::errc::is_a_directory);
         return std::nullopt;
     }
-    Handle file(CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+    Handle file(CreateFileW(wide_path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!file.Valid()) {
@@ -88,7 +90,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::error_c
 }
 
 std::error_code CheckWritable(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide::FilePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::make_error_code(std::errc::is_a_directory);
@@ -99,7 +101,8 @@ std::error_code CheckWritable(const std::string& path) {
 
 std::error_code WriteNewFile(const std::string& path, std::string_view text,
                              const std::optional<std::string>&) {
-    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const std::wstring wide_path = wide::FilePath(path);
+    Handle file(CreateFileW(wide_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
     if (!file.Valid()) return LastError();
     std::error_code error;
@@ -116,8 +119,47 @@ std::error_code WriteNewFile(const std::string& path, std::string_view text,
     }
     if (!error && !FlushFileBuffers(file.Get())) error = LastError();
     if (!file.Close() && !error) error = LastError();
-    if (error) DeleteFileA(path.c_str());
+    if (error) DeleteFileW(wide_path.c_str());
     return error;
+}
+
+namespace {
+std::string Inside(const std::string& folder, std::string_view name) {
+    std::string path = folder.empty() ? std::string(".") : folder;
+    if (path.back() != '\\' && path.back() != '/') path += '\\';
+    return path + std::string(name);
+}
+
+std::int64_t Ticks(FILETIME time) {  // of 100 ns
+    return static_cast<std::int64_t>(
+        ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
+}
+}  // namespace
+
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAW found{};
+    const HANDLE listing =
+        FindFirstFileExW(wide::FilePath(Inside(folder, "*")).c_str(), FindExInfoBasic, &found,
+                         FindExSearchNameMatch, nullptr, 0);
+    if (listing == INVALID_HANDLE_VALUE) return entries;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        constexpr DWORD kNotPlain =
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+        entries.push_back(
+            {wide::Utf8(name), (found.dwFileAttributes & kNotPlain) == 0,
+             std::chrono::nanoseconds((Ticks(now) - Ticks(found.ftLastWriteTime)) * 100)});
+    } while (FindNextFileW(listing, &found));
+    FindClose(listing);
+    return entries;
+}
+
+void RemoveFile(const std::string& folder, std::string_view name) {
+    DeleteFileW(wide::FilePath(Inside(folder, name)).c_str());
 }
 
 void FlushFolder(const std::string&) {}  // MOVEFILE_WRITE_THROUGH does it for a move

@@ -2,7 +2,6 @@
 #include "core/profile.h"
 
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <utility>
 
@@ -34,7 +33,7 @@ std::error_code NotRegular(fs::file_type type) {
 // name, which may not exist yet. An error when something other than a regular file is there.
 std::error_code WriteTarget(const std::string& path, fs::path& at) {
     constexpr int kMostLinks = 40;  // as many as the system follows
-    at = path;
+    at = file_system::PathOf(path);
     for (int hops = 0; hops < kMostLinks; ++hops) {
         std::error_code error;
         const fs::file_status status = fs::symlink_status(at, error);
@@ -116,18 +115,17 @@ std::error_code FileProfile::Write(std::string_view section, std::initializer_li
     held_values_.clear();
     fs::path target;
     if (const std::error_code error = WriteTarget(path_, target)) return error;
-    const std::string target_name = target.filename().string();
-    const std::string folder =
-        target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    replacement::RemoveStale(folder, target_name);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    replacement::RemoveStale(file_system::Utf8Of(folder));
+    const std::string target_text = file_system::Utf8Of(target);
 
     std::error_code error;
     const bool exists = fs::exists(fs::symlink_status(target, error));
     std::string text;
     if (exists) {
         // The rename must not do what a write into the file could not: a read-only file stays.
-        if ((error = file_system::CheckWritable(target.string()))) return error;
-        std::optional<std::string> old_text = file_system::ReadRegularFile(target.string(), &error);
+        if ((error = file_system::CheckWritable(target_text))) return error;
+        std::optional<std::string> old_text = file_system::ReadRegularFile(target_text, &error);
         if (!old_text) return error;  // there but unreadable: keep it
         text = std::move(*old_text);
     }
@@ -138,13 +136,11 @@ std::error_code FileProfile::Write(std::string_view section, std::initializer_li
     if (!changed) return {};
 
     const std::optional<std::string> like =
-        exists ? std::optional<std::string>(target.string()) : std::nullopt;
-    std::random_device random;
+        exists ? std::optional<std::string>(target_text) : std::nullopt;
     fs::path temp;
     for (int attempt = 0;; ++attempt) {
-        temp = fs::path(folder) / replacement::Name(target_name, file_system::CurrentProcessId(),
-                                                    static_cast<std::uint32_t>(random()));
-        error = file_system::WriteNewFile(temp.string(), text, like);
+        temp = folder / replacement::NewName();
+        error = file_system::WriteNewFile(file_system::Utf8Of(temp), text, like);
         if (!error) break;
         std::error_code ignored;
         if (attempt == 7 || !fs::exists(fs::symlink_status(temp, ignored))) {
@@ -157,7 +153,7 @@ std::error_code FileProfile::Write(std::string_view section, std::initializer_li
         fs::remove(temp, ignored);
         return error;
     }
-    file_system::FlushFolder(folder);
+    file_system::FlushFolder(file_system::Utf8Of(folder));
     return {};
 }
 

@@ -72,7 +72,7 @@ class Profile {
         WriteStrings(section, {{key, value}});
     }
 
-    // The file's full path, for reports to the user.
+    // The file's full path in UTF-8, for reports to the user.
     virtual std::string Path() const = 0;
 };
 

@@ -26,8 +26,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// after windows.h, which it needs
-#include <tlhelp32.h>
 #else
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -724,60 +722,51 @@ TEST_F(FileProfileTest, ALinkToNothingGetsItsFile) {
 }
 
 TEST(ReplacementName, TellsOurNewFilesAndTheirMaker) {
-    EXPECT_EQ(replacement::Name("Vorlane.ini", 4242, 7), "Vorlane.ini.new-4242-7");
+    EXPECT_EQ(replacement::Name(0x4242, 7), ".vorlane-00004242-0000000000000007");
+    EXPECT_EQ(replacement::Name(0xFFFFFFFFu, ~std::uint64_t{0}).size(), replacement::kNameLength);
+    EXPECT_EQ(replacement::NewName().size(), replacement::kNameLength);
+    EXPECT_NE(replacement::NewName(), replacement::NewName());
     const struct {
         std::string_view name;
         std::optional<std::uint32_t> maker;
     } cases[] = {
-        {"Vorlane.ini.new-4242-7", 4242},
-        {"Vorlane.ini.new-4294967295-4294967295", 4294967295u},
-        {"Vorlane.ini.new-1234567890", 0},  // the earlier form: no pid
+        {".vorlane-00004242-0000000000000007", 0x4242},
+        {".vorlane-ffffffff-ffffffffffffffff", 0xFFFFFFFFu},
+        {".vorlane-00000000-0123456789abcdef", 0},
+        // What a person, or an earlier panel, may have named a file: never ours.
         {"Vorlane.ini", std::nullopt},
-        {"Vorlane.ini.new-", std::nullopt},
-        {"Vorlane.ini.new-4242-", std::nullopt},
-        {"Vorlane.ini.new--7", std::nullopt},
-        {"Vorlane.ini.new-42a-7", std::nullopt},
-        {"Vorlane.ini.new-4242-7-1", std::nullopt},
-        {"Vorlane.ini.new-4294967296-1", std::nullopt},
-        {"Vorlane.ini.new-12345678901", std::nullopt},
-        {"vorlane.ini.new-4242-7", std::nullopt},
-        {"Other.ini.new-4242-7", std::nullopt},
-        {"xVorlane.ini.new-4242-7", std::nullopt},
-        {"Vorlane.ini.old-4242-7", std::nullopt},
+        {"Vorlane.ini.new-20240101-1", std::nullopt},
+        {"Vorlane.ini.new-2024", std::nullopt},
+        {"Vorlane.ini.new-4242-7", std::nullopt},
         {"vor1A2B.tmp", std::nullopt},
+        {".vorlane-", std::nullopt},
+        {".vorlane-00004242-000000000000007", std::nullopt},    // a digit short
+        {".vorlane-00004242-00000000000000070", std::nullopt},  // a digit more
+        {".vorlane-0004242-00000000000000007", std::nullopt},   // the dash a place early
+        {".vorlane-00004242-0000000000000007.ini", std::nullopt},
+        {".vorlane-00004242-0000000000000007~", std::nullopt},
+        {"x.vorlane-00004242-000000000000007", std::nullopt},
+        {"vorlane-00004242-00000000000000007", std::nullopt},  // not hidden
+        {".Vorlane-00004242-0000000000000007", std::nullopt},
+        {".vorlane-0000ABCD-0000000000000007", std::nullopt},  // capitals
+        {".vorlane-00004242-000000000000000G", std::nullopt},
+        {".vorlane-00004242_0000000000000007", std::nullopt},
+        {".vorlane-+0004242-0000000000000007", std::nullopt},
+        {".vorlane- 0004242-0000000000000007", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name));
-        EXPECT_EQ(replacement::MakerOf(c.name, "Vorlane.ini"), c.maker);
+        EXPECT_EQ(replacement::MakerOf(c.name), c.maker);
     }
-}
-
-// The id of a process that runs beside this one.
-std::uint32_t AnotherRunningProcess() {
-#ifdef _WIN32
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    std::uint32_t found = 0;
-    for (BOOL more = Process32First(snapshot, &entry); more && found == 0;
-         more = Process32Next(snapshot, &entry)) {
-        if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId()) {
-            found = entry.th32ProcessID;
-        }
-    }
-    CloseHandle(snapshot);
-    return found;
-#else
-    return static_cast<std::uint32_t>(::getppid());
-#endif
 }
 
 // New files left by a write that was killed go at the next write: those whose process has
-// ended, and any older than a write ever takes. Every other file stays.
+// ended, and any older than a write ever takes. Every other file stays, however much its name
+// looks like one of ours and however old it is.
 TEST_F(FileProfileTest, AWriteRemovesOurStaleNewFilesOnly) {
     constexpr std::uint32_t kNeverRan = 4000000000u;  // beyond every process id
-    const std::string running = std::to_string(AnotherRunningProcess());
-    const std::string ours = std::to_string(file_system::CurrentProcessId());
+    const std::uint32_t running = AnotherRunningProcess();
+    const std::uint32_t ours = file_system::CurrentProcessId();
     const auto old =
         fs::file_time_type::clock::now() - replacement::kStaleAge - std::chrono::minutes(1);
     struct Leftover {
@@ -786,16 +775,19 @@ TEST_F(FileProfileTest, AWriteRemovesOurStaleNewFilesOnly) {
         bool removed;
     };
     const Leftover leftovers[] = {
-        {replacement::Name("Vorlane.ini", kNeverRan, 1), false, true},
-        {"Vorlane.ini.new-" + ours + "-2", false, true},      // an earlier process of this id
-        {"Vorlane.ini.new-" + running + "-3", false, false},  // perhaps writing now
-        {"Vorlane.ini.new-" + running + "-4", true, true},
-        {"Vorlane.ini.new-1234567890", false, false},
-        {"Vorlane.ini.new-1234567891", true, true},
-        {"Vorlane.ini.new-x", true, false},
+        {replacement::Name(kNeverRan, 1), false, true},
+        {replacement::Name(ours, 2), false, true},      // an earlier process of this id
+        {replacement::Name(running, 3), false, false},  // perhaps writing now
+        {replacement::Name(running, 4), true, true},
+        {"Vorlane.ini.new-20240101-1", true, false},
+        {"Vorlane.ini.new-2024", true, false},
+        {"Vorlane.ini.new-" + std::to_string(kNeverRan) + "-5", true, false},
         {"Vorlane.ini.bak", true, false},
-        {"Other.ini.new-" + std::to_string(kNeverRan) + "-5", true, false},
         {"vor1A2B.tmp", true, false},
+        {replacement::Name(kNeverRan, 6) + ".ini", true, false},
+        {replacement::Name(kNeverRan, 7).substr(1), true, false},
+        {replacement::Name(kNeverRan, 8).substr(0, replacement::kNameLength - 1), true, false},
+        {".vorlane-EE6B2800-0000000000000009", true, false},
     };
     WriteFile("[LastData]\nFormLeft=1\n");
     std::vector<std::string> kept = {"Vorlane.ini"};
@@ -805,7 +797,7 @@ TEST_F(FileProfileTest, AWriteRemovesOurStaleNewFilesOnly) {
         if (!leftover.removed) kept.push_back(leftover.name);
     }
     // Of our names, but a folder: not ours to remove.
-    const std::string folder = replacement::Name("Vorlane.ini", kNeverRan, 6);
+    const std::string folder = replacement::Name(kNeverRan, 10);
     fs::create_directory(dir.File(folder));
     kept.push_back(folder);
 
@@ -816,6 +808,22 @@ TEST_F(FileProfileTest, AWriteRemovesOurStaleNewFilesOnly) {
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(names, kept);
     EXPECT_EQ(ReadFile(), "[LastData]\nFormLeft=1500\nFormTop=900\n");
+}
+
+// The new file's name is as short whatever the file's name: a file whose name is as long as
+// the file system takes is written like any other.
+TEST(FileProfileName, AFileOfTheLongestNameIsWritten) {
+    TempDir dir;
+    const std::string name = std::string(251, 'v') + ".ini";  // 255 bytes
+    FileProfile profile(dir.File(name).string());
+    dir.Write(name, "[User]\nCallSign=K1ABC\n");
+
+    EXPECT_EQ(profile.Write("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}}),
+              std::error_code());
+
+    EXPECT_EQ(dir.Read(name), "[User]\nCallSign=K1ABC\n[LastData]\nFormLeft=1500\nFormTop=900\n");
+    EXPECT_EQ(profile.GetInt("LastData", "FormTop", 0), 900);
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{name});
 }
 
 TEST_F(FileProfileTest, AWriteIntoAMissingFolderIsSilent) {

@@ -6,6 +6,17 @@
 #include <ostream>
 #include <random>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// after windows.h, which it needs
+#include <tlhelp32.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace vorlane::test {
 
 std::ostream& operator<<(std::ostream& out, const Command& command) {
@@ -123,6 +134,25 @@ Panel& Panel::Opened() {
     transport.Take();
     transport.events.clear();
     return *this;
+}
+
+std::uint32_t AnotherRunningProcess() {
+#ifdef _WIN32
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    std::uint32_t found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more && found == 0;
+         more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId()) {
+            found = entry.th32ProcessID;
+        }
+    }
+    CloseHandle(snapshot);
+    return found;
+#else
+    return static_cast<std::uint32_t>(::getppid());
+#endif
 }
 
 }  // namespace vorlane::test

@@ -100,6 +100,9 @@ class TempDir {
 
 ProfileOpener FileProfileOpener();
 
+// The id of a process that runs beside this one.
+std::uint32_t AnotherRunningProcess();
+
 // A form over a fake toolkit and a recording transport, with its settings file in a fresh
 // folder. `ini` is the file's text; none means no file. The toolkit's report joins the
 // transport's events.

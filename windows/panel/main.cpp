@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane.exe: the panel window, commanding the receiver through window messages.
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "windows/win32/message_transport.h"
 #include "windows/panel/panel_options.h"
@@ -11,7 +12,14 @@
 #include <imm.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
-    if (const auto status = vorlane::win32::AnswerCommandLine(__argc, __argv)) return *status;
+    std::vector<std::string> arguments = vorlane::win32::CommandLineArguments();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (const auto status =
+            vorlane::win32::AnswerCommandLine(static_cast<int>(arguments.size()), argv.data())) {
+        return *status;
+    }
 
     // No input method: the panel takes no text, and the hidden top-level window an input method
     // makes for each thread with windows would be one more window for each of the panel's

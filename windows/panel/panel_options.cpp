@@ -3,13 +3,17 @@
 
 #include <getopt.h>
 
+#include <memory>
 #include <string>
 
 #include "cli/gnu_options.h"
+#include "core/wide_text.h"
 #include "panel/layout.h"
 #include "windows/panel/platform_profile.h"
 #include "windows/panel/settings_place.h"
 #include "windows/win32/win32.h"
+
+#include <shellapi.h>  // after <windows.h>, which it needs
 
 namespace vorlane::win32 {
 
@@ -22,12 +26,13 @@ HANDLE OutputOf(DWORD which) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) return handle;
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED)
         return INVALID_HANDLE_VALUE;  // ERROR_ACCESS_DENIED: attached already, by the call before
-    return CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    return CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
 }
 
-// Writes `text` to the console, its lines ended as Windows ends them; without a console, shows
-// it in a message box.
+// Writes `text` (UTF-8), its lines ended as Windows ends them: to a console as its characters,
+// which a console shows whatever its code page; to a file or a pipe as UTF-8, which holds every
+// path; without either, shows it in a message box.
 void PrintOrShow(DWORD which, const std::string& text) {
     std::string lines;
     for (const char c : text) {
@@ -36,13 +41,21 @@ void PrintOrShow(DWORD which, const std::string& text) {
     }
     HANDLE handle = OutputOf(which);
     DWORD written = 0;
-    if (handle != INVALID_HANDLE_VALUE &&
-        WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr)) {
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        const std::wstring characters = wide::Utf16(lines);
+        if (WriteConsoleW(handle, characters.data(), static_cast<DWORD>(characters.size()),
+                          &written, nullptr)) {
+            return;
+        }
+    } else if (handle != INVALID_HANDLE_VALUE &&
+               WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written,
+                         nullptr)) {
         return;
     }
-    const std::string title(kWindow.title);
+    const std::wstring title = wide::Utf16(kWindow.title);
     const UINT icon = which == STD_ERROR_HANDLE ? MB_ICONERROR : MB_ICONINFORMATION;
-    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | icon);
+    MessageBoxW(nullptr, wide::Utf16(text).c_str(), title.c_str(), MB_OK | icon);
 }
 
 int ReportMistake(const std::string& problem) {
@@ -51,6 +64,15 @@ int ReportMistake(const std::string& problem) {
 }
 
 }  // namespace
+
+std::vector<std::string> CommandLineArguments() {
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> arguments(
+        CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+    std::vector<std::string> utf8;
+    for (int i = 0; arguments && i < count; ++i) utf8.push_back(wide::Utf8(arguments.get()[i]));
+    return utf8;
+}
 
 std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
     enum : int { kHelp = 'h', kVersion = 'V' };

@@ -8,8 +8,14 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vorlane::win32 {
+
+// The program's arguments, its name first, in UTF-8 as the user typed them: read from the wide
+// command line, since the narrow one holds only what the ANSI code page can say.
+std::vector<std::string> CommandLineArguments();
 
 // The status to end with when the command line has been answered; nothing to open the window.
 std::optional<int> AnswerCommandLine(int argc, char* argv[]);

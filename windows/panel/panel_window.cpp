@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/wide_text.h"
 #include "panel/placement.h"
 
 #include "windows/panel/control_ids.h"
@@ -438,8 +439,8 @@ void PanelWindow::SetTopTwips(float top) {
 std::string PanelWindow::ProgramDirectory() { return win32::ProgramDirectory(); }
 
 void PanelWindow::EndWithRunTimeError(const RunTimeError& error) {
-    const std::string title(kWindow.name);
-    MessageBoxA(nullptr, error.Report().c_str(), title.c_str(),
+    // The report names the settings file, whose path may hold any character.
+    MessageBoxW(nullptr, wide::Utf16(error.Report()).c_str(), wide::Utf16(kWindow.name).c_str(),
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
     ExitProcess(1);
 }

@@ -1,72 +1,131 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/panel/platform_profile.h"
 
-#include <random>
 #include <vector>
 
 #include "core/profile_replacement.h"
 #include "core/profile_text.h"
+#include "core/wide_text.h"
 #include "windows/win32/win32.h"
 
 namespace vorlane::win32 {
 
 namespace {
 
+using wide::FilePath;
+using wide::Utf16;
+
 // Long enough for any number the settings hold; a longer value is cut, and a cut number of
 // digits reads as the 32-bit limit all the same.
 constexpr DWORD kNumberBufferSize = 64;
 
-std::string Read(const std::string& path, std::string_view section, std::string_view key,
+// The wide profile functions read and write the file's own text as the narrow ones did: in the
+// ANSI code page, or in UTF-16 where the file is UTF-16 already. They take a path of fewer than
+// MAX_PATH characters only: beyond, they find no file, and a write goes nowhere yet reports
+// success. A file at a longer path is read and written through a copy of it in the temporary
+// folder.
+bool FitsProfileCalls(const std::wstring& path) { return path.size() < MAX_PATH; }
+
+// A file of ours in the temporary folder, removed again when this goes; empty where there is no
+// temporary folder.
+class WorkFile {
+  public:
+    WorkFile() {
+        std::vector<wchar_t> folder(MAX_PATH + 1);
+        const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+        if (length == 0 || length >= folder.size()) return;
+        folder_.assign(folder.data(), length);
+        path_ = folder_ + Utf16(replacement::NewName());
+    }
+    ~WorkFile() {
+        if (!path_.empty()) DeleteFileW(path_.c_str());
+    }
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+    const std::wstring& Path() const { return path_; }
+    const std::wstring& Folder() const { return folder_; }
+
+  private:
+    std::wstring folder_;
+    std::wstring path_;
+};
+
+// The key's value in the ANSI code page, as the narrow call gave it, from the file at `path`.
+std::string ReadAt(const std::wstring& path, std::string_view section, std::string_view key,
+                   std::string_view fallback, std::size_t buffer_size) {
+    std::vector<wchar_t> buffer(buffer_size, L'\0');
+    GetPrivateProfileStringW(Utf16(section).c_str(), Utf16(key).c_str(), Utf16(fallback).c_str(),
+                             buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
+    buffer.back() = L'\0';
+    // As the narrow call gave it: at most buffer_size - 1 bytes, here of whole characters.
+    std::wstring_view value = buffer.data();
+    std::string text = wide::Ansi(value);
+    while (text.size() >= buffer_size) {
+        value.remove_suffix(1);
+        text = wide::Ansi(value);
+    }
+    return text;
+}
+
+std::string Read(const std::wstring& path, std::string_view section, std::string_view key,
                  std::string_view fallback, std::size_t buffer_size) {
     if (buffer_size == 0) return {};
-    std::vector<char> buffer(buffer_size, '\0');
-    GetPrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
-                             std::string(fallback).c_str(), buffer.data(),
-                             static_cast<DWORD>(buffer.size()), path.c_str());
-    buffer.back() = '\0';
-    return buffer.data();
+    if (FitsProfileCalls(path)) return ReadAt(path, section, key, fallback, buffer_size);
+    const WorkFile copy;
+    if (copy.Path().empty() || !CopyFileW(path.c_str(), copy.Path().c_str(), TRUE)) {
+        return std::string(profile_text::FirstCharacters(fallback, buffer_size - 1));
+    }
+    return ReadAt(copy.Path(), section, key, fallback, buffer_size);
 }
 
 // A new file `copy` holding what `original` holds, or empty without one; false, with the
 // platform's error, when it cannot be made or the name is taken.
-bool MakeCopy(const std::string* original, const std::string& copy) {
-    if (original != nullptr) return CopyFileA(original->c_str(), copy.c_str(), TRUE) != FALSE;
-    const HANDLE file = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+bool MakeCopy(const std::wstring* original, const std::wstring& copy) {
+    if (original != nullptr) return CopyFileW(original->c_str(), copy.c_str(), TRUE) != FALSE;
+    const HANDLE file = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     return true;
 }
 
+bool Flush(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != FALSE;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return flushed;
+}
+
 }  // namespace
 
 std::string PlatformProfile::GetString(std::string_view section, std::string_view key,
                                        std::string_view fallback, std::size_t buffer_size) {
-    return Read(path_, section, key, fallback, buffer_size);
+    return Read(FilePath(path_), section, key, fallback, buffer_size);
 }
 
-// Read as text and parsed here rather than by GetPrivateProfileIntA, which wraps a number
+// Read as text and parsed here rather than by GetPrivateProfileIntW, which wraps a number
 // beyond 32 bits. An empty text is a missing key or an empty value: both take the fallback.
 std::int32_t PlatformProfile::GetInt(std::string_view section, std::string_view key,
                                      std::int32_t fallback) {
-    const std::string text = Read(path_, section, key, "", kNumberBufferSize);
+    const std::string text = Read(FilePath(path_), section, key, "", kNumberBufferSize);
     if (text.empty()) return fallback;
     return profile_text::ParseInt(text);
 }
 
 void PlatformProfile::WriteStrings(std::string_view section, std::initializer_list<Entry> entries) {
     const std::string directory = path_.substr(0, path_.find_last_of('\\') + 1);
-    const std::string file_name = path_.substr(directory.size());
+    const std::wstring path = FilePath(path_);
     // One folder of our own under a folder that exists (%APPDATA%\Vorlane); a folder that
     // cannot be made leaves the write to fail below, as any folder it cannot write.
     if (make_folder_ && directory.size() > 1) {
-        CreateDirectoryA(directory.substr(0, directory.size() - 1).c_str(), nullptr);
+        CreateDirectoryW(FilePath(directory.substr(0, directory.size() - 1)).c_str(), nullptr);
     }
-    replacement::RemoveStale(directory.empty() ? "." : directory, file_name);
+    replacement::RemoveStale(directory.empty() ? "." : directory);
 
     // Only a plain file, or none at all, is replaced: a folder, a device or a pipe stays, and so
     // does a read-only file, which the platform's own write into it would refuse.
-    const DWORD attributes = GetFileAttributesA(path_.c_str());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return;
     constexpr DWORD kKept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
@@ -79,52 +138,61 @@ void PlatformProfile::WriteStrings(std::string_view section, std::initializer_li
     std::vector<Entry> changes;
     for (const Entry& entry : entries) {
         const std::string absent = std::string(entry.value) + '\x01';
-        if (Read(path_, section, entry.key, absent, absent.size() + 1) != entry.value) {
+        if (Read(path, section, entry.key, absent, absent.size() + 1) != entry.value) {
             changes.push_back(entry);
         }
     }
     if (changes.empty()) return;
 
     // The platform writes the new text into a copy of the file, under a name of our own beside
-    // it, which then replaces the file in one move.
-    std::random_device random;
-    std::string copy;
+    // it, which then replaces the file in one move. For a path too long for the profile calls,
+    // the text is written into a copy in the temporary folder, and that copied beside the file.
+    const auto write_into = [&](const std::wstring& file) {
+        bool written = true;
+        for (const Entry& entry : changes) {
+            written = written &&
+                      WritePrivateProfileStringW(Utf16(section).c_str(), Utf16(entry.key).c_str(),
+                                                 Utf16(entry.value).c_str(), file.c_str()) != FALSE;
+        }
+        return written;
+    };
+    // Every name of ours has the same length: whether the copy beside the file fits the
+    // profile calls is known before it is made.
+    const bool through_work =
+        !FitsProfileCalls(path) || !FitsProfileCalls(FilePath(directory + replacement::NewName()));
+    const WorkFile work;
+    if (through_work) {
+        if (work.Path().empty()) return;
+        replacement::RemoveStale(wide::Utf8(work.Folder()));
+        if (!MakeCopy(exists ? &path : nullptr, work.Path()) || !write_into(work.Path())) return;
+    }
+    const std::wstring* const source = through_work ? &work.Path() : exists ? &path : nullptr;
+    std::wstring copy;
     for (int attempt = 0; attempt < 8 && copy.empty(); ++attempt) {
-        const std::string name =
-            directory + replacement::Name(file_name, GetCurrentProcessId(),
-                                          static_cast<std::uint32_t>(random()));
-        if (MakeCopy(exists ? &path_ : nullptr, name)) {
+        const std::wstring name = FilePath(directory + replacement::NewName());
+        if (MakeCopy(source, name)) {
             copy = name;
         } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
             return;  // not a clash of names: no copy can be made here
         }
     }
     if (copy.empty()) return;
-    bool written = true;
-    for (const Entry& entry : changes) {
-        written = written && WritePrivateProfileStringA(
-                                 std::string(section).c_str(), std::string(entry.key).c_str(),
-                                 std::string(entry.value).c_str(), copy.c_str()) != FALSE;
-    }
     // On the disk before it replaces the file, so that a power cut leaves the one or the other.
-    const HANDLE flush = CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    written = written && flush != INVALID_HANDLE_VALUE && FlushFileBuffers(flush) != FALSE;
-    if (flush != INVALID_HANDLE_VALUE) CloseHandle(flush);
-    if (!written || !MoveFileExA(copy.c_str(), path_.c_str(),
+    const bool written = (through_work || write_into(copy)) && Flush(copy);
+    if (!written || !MoveFileExW(copy.c_str(), path.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(copy.c_str());
+        DeleteFileW(copy.c_str());
     }
 }
 
 std::string ProgramDirectory() {
-    std::vector<char> path(MAX_PATH);
+    std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
         const DWORD length =
-            GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) return ".";
         if (length < path.size()) {
-            const std::string file(path.data(), length);
+            const std::string file = wide::PathText({path.data(), length});
             return file.substr(0, file.find_last_of('\\'));
         }
         path.resize(path.size() * 2);

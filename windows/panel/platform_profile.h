@@ -2,11 +2,14 @@
 // The settings file through the platform's own profile functions (kernel32), so that the file
 // keeps exactly the format that every other Windows program reads and writes.
 //
-// Two things are ours on top: an integer beyond 32 bits reads as the nearest 32-bit limit (the
+// Things ours on top: an integer beyond 32 bits reads as the nearest 32-bit limit (the
 // platform keeps its low bits, a silently wrong number), and a write never leaves the file
 // half-written: the platform writes a copy beside the file, the copy is flushed and moved into
 // place, all keys of one write in one move. A folder, a pipe, a device or a read-only file at
-// the path is never replaced. Where asked, the file's folder is made at the first write.
+// the path is never replaced. Where asked, the file's folder is made at the first write. The
+// path is UTF-8 and goes to the wide calls whole; values come in the ANSI code page, as the
+// narrow calls gave them. Where the path is too long for the profile functions (MAX_PATH), they
+// are given a copy in the temporary folder.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 #include "windows/panel/settings_place.h"
 
 #include "core/settings.h"
+#include "core/wide_text.h"
 #include "windows/panel/platform_profile.h"
 #include "windows/win32/win32.h"
 
@@ -12,42 +13,28 @@ namespace vorlane::win32 {
 
 namespace {
 
-std::wstring Wide(std::string_view text) {
-    const int size =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-std::string Narrow(std::wstring_view text) {
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
-                        nullptr, nullptr);
-    return narrow;
-}
+using wide::Utf16;
+using wide::Utf8;
 
 // The known folder `id`, or nothing where the system has none.
 std::string KnownFolder(REFKNOWNFOLDERID id) {
     PWSTR path = nullptr;
     std::string found;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) found = Narrow(path);
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) found = Utf8(path);
     CoTaskMemFree(path);
     return found;
 }
 
 // The long form of `path`, where it was given in 8.3 short names (C:\PROGRA~1\...).
 std::string LongPath(const std::string& path) {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = wide::FilePath(path);
     const DWORD size = GetLongPathNameW(wide.c_str(), nullptr, 0);
     if (size == 0) return path;
     std::wstring long_path(size, L'\0');
     const DWORD length = GetLongPathNameW(wide.c_str(), long_path.data(), size);
     if (length == 0 || length >= size) return path;
     long_path.resize(length);
-    return Narrow(long_path);
+    return wide::PathText(long_path);
 }
 
 std::string Join(std::string_view directory, std::string_view name) {
@@ -85,8 +72,8 @@ bool IsInFolder(std::string_view path, std::string_view folder) {
     while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
     if (folder.empty() || path.size() < folder.size()) return false;
     if (path.size() > folder.size() && path[folder.size()] != '\\') return false;
-    const std::wstring head = Wide(path.substr(0, folder.size()));
-    const std::wstring wide_folder = Wide(folder);
+    const std::wstring head = Utf16(path.substr(0, folder.size()));
+    const std::wstring wide_folder = Utf16(folder);
     return CompareStringOrdinal(head.data(), static_cast<int>(head.size()), wide_folder.data(),
                                 static_cast<int>(wide_folder.size()), TRUE) == CSTR_EQUAL;
 }
@@ -97,8 +84,8 @@ namespace {
 SettingsFacts LookBeside(const std::string& program_directory) {
     SettingsFacts facts;
     facts.program_directory = LongPath(program_directory);
-    const DWORD attributes =
-        GetFileAttributesA(Join(facts.program_directory, kSettingsFileName).c_str());
+    const DWORD attributes = GetFileAttributesW(
+        wide::FilePath(Join(facts.program_directory, kSettingsFileName)).c_str());
     facts.file_beside_program = attributes != INVALID_FILE_ATTRIBUTES;
     return facts;
 }

@@ -5,9 +5,11 @@
 // redirection gives them; the window program then answers there, not in a message box.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/support.h"
 #include "windows/tests/support/panel_process.h"
 
 namespace vorlane::win32::test {
@@ -100,6 +102,29 @@ TEST(CommandLine, ThePanel) {
               {"extra", 2, "", ExpectedMistake(p, "unexpected argument 'extra'")},
               {"--help --bogus", 2, "", ExpectedMistake(p, "unknown option '--bogus'")},
           });
+}
+
+// A word on the command line, and the settings file's path, in scripts beyond the ANSI code
+// page: read from the wide command line and said in UTF-8 to a pipe.
+TEST(CommandLine, ThePanelSaysWordsAndPathsInAnyScript) {
+    const Ran bogus = test::Run("vorlane.exe", "--無線-Радио");
+    EXPECT_EQ(bogus.status, 2u);
+    EXPECT_EQ(bogus.err, ExpectedMistake("vorlane", "unknown option '--無線-Радио'"));
+    const Ran extra = test::Run("vorlane.exe", "Ραδιόφωνο.ini");
+    EXPECT_EQ(extra.err, ExpectedMistake("vorlane", "unexpected argument 'Ραδιόφωνο.ini'"));
+
+    vorlane::test::TempDir dir;
+    const std::filesystem::path folder = dir.Path() / u8"無線 Радио Ραδιόφωνο";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(BuildDirectory() / "vorlane.exe", folder / "vorlane.exe");
+    const std::u8string program = (folder / "vorlane.exe").u8string();
+    const std::u8string settings = (folder / "Vorlane.ini").u8string();
+    const Ran help = test::Run(std::string(program.begin(), program.end()), "--help");
+    EXPECT_EQ(help.status, 0u);
+    EXPECT_NE(help.out.find("\nSettings file: " + std::string(settings.begin(), settings.end()) +
+                            "\n  (beside the program, a copy of its own)\n"),
+              std::string::npos)
+        << help.out;
 }
 
 TEST(CommandLine, TheMonitor) {

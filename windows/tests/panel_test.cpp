@@ -8,9 +8,14 @@
 #include <iterator>
 
 #include "core/commands.h"
+#include "core/file_system.h"
+#include "core/profile_text.h"
 #include "windows/panel/control_ids.h"
 #include "windows/panel/resources.h"
 #include "windows/tests/support/panel_process.h"
+
+#include <knownfolders.h>  // after <windows.h>, which they need
+#include <shlobj.h>
 
 namespace vorlane::win32::test {
 namespace {
@@ -33,8 +38,8 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
 
 std::vector<std::string> FileNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : file_system::ListFolder(file_system::Utf8Of(folder))) {
+        names.push_back(entry.name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -43,15 +48,26 @@ std::vector<std::string> FileNames(const std::filesystem::path& folder) {
 // A panel started in a fresh folder, with `ini` as its Vorlane.ini (none: no file), and what
 // it broadcast while starting.
 struct Started {
-    explicit Started(std::optional<std::string> ini = std::nullopt) : ini_text(std::move(ini)) {
+    // The panel in `subfolder` of the fresh folder, when given.
+    explicit Started(std::optional<std::string> ini = std::nullopt,
+                     const std::filesystem::path& subfolder = {})
+        : ini_text(std::move(ini)), place(folder.Path() / subfolder) {
         TheReceiver().Take();  // nothing left over from an earlier panel
-        if (ini_text) folder.Write("Vorlane.ini", *ini_text);
+        std::filesystem::create_directories(place);
+        if (ini_text) {
+            std::ofstream(place / "Vorlane.ini", std::ios::binary) << *ini_text;
+        }
         // A settings file in the current directory that must not be read.
         elsewhere.Write("Vorlane.ini", "[User]\r\nCallSign=WRONG\r\n");
-        panel.emplace(folder.Path(), elsewhere.Path());
+        panel.emplace(place, elsewhere.Path());
         start_up = TheReceiver().Take();
     }
-    std::optional<std::string> Ini() const { return ReadFile(folder.File("Vorlane.ini")); }
+    std::optional<std::string> Ini() const { return ReadFile(place / "Vorlane.ini"); }
+    // One key of Vorlane.ini as the file's text holds it; "" when it is missing.
+    std::string IniText(const char* section, const char* key) const {
+        const std::optional<std::string> text = Ini();
+        return text ? profile_text::Find(*text, section, key).value_or("") : "";
+    }
     // One key of Vorlane.ini as the system's profile functions read it; "" when it is missing.
     std::string IniValue(const char* section, const char* key) const {
         char value[64] = {};
@@ -62,6 +78,7 @@ struct Started {
 
     std::optional<std::string> ini_text;
     TempDir folder;
+    std::filesystem::path place;
     TempDir elsewhere;
     std::optional<PanelProcess> panel;
     Commands start_up;
@@ -202,6 +219,82 @@ TEST(PanelWindow, WritesWhereTheWindowWasMovedKeepingTheUsersSettings) {
     EXPECT_EQ(started.IniValue("User", "FreqSpan"), "100");
     EXPECT_EQ(FileNames(started.folder.Path()),
               (std::vector<std::string>{"Vorlane.ini", "vorlane.exe"}));
+}
+
+// A copy unpacked in a folder named in any script, or deep enough that the new file written
+// beside Vorlane.ini has a path beyond MAX_PATH, reads the Vorlane.ini beside it and writes its
+// position there. (A program deeper still is not started by CreateProcessW under Wine:
+// settings_file_test.py starts one from the command line.)
+TEST(PanelWindow, ReadsAndWritesItsSettingsInAFolderOfAnyNameAndDepth) {
+    const std::filesystem::path folders[] = {
+        u8"Desktop/無線",
+        u8"Desktop/Радио",
+        u8"Desktop/Ραδιόφωνο",
+        std::filesystem::path(u8"Desktop/Ραδιόφωνο, a folder of settings with a long name") /
+            u8"無線 and a second folder of a long name, so that the path of the settings" /
+            u8"Радио file nears the limit of 260 characters of the older calls",
+    };
+    for (const std::filesystem::path& subfolder : folders) {
+        const std::u8string name = subfolder.u8string();
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        Started started("[User]\r\nCallSign=JA1XYZ\r\nFreqSpan=146\r\n", subfolder);
+        PanelProcess& panel = *started.panel;
+        ASSERT_NE(panel.Window(), nullptr);
+        EXPECT_EQ(started.start_up, TuneSet(14225000, 146000, 3) + Gain(1));
+        EXPECT_EQ(panel.Text(Label1), "JA1XYZ");
+        MoveTo(panel.Window(), 3000, 1350);
+        EXPECT_EQ(panel.Close(), 0u);
+        EXPECT_EQ(started.IniText("LastData", "FormLeft"), "3000");
+        EXPECT_EQ(started.IniText("LastData", "FormTop"), "1350");
+        EXPECT_EQ(started.IniText("User", "FreqSpan"), "146");
+        EXPECT_EQ(FileNames(started.place),
+                  (std::vector<std::string>{"Vorlane.ini", "vorlane.exe"}));
+    }
+}
+
+// The shell's known folder `id`; empty where there is none.
+std::filesystem::path KnownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::filesystem::path found;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) found = path;
+    CoTaskMemFree(path);
+    return found;
+}
+
+// An installed panel keeps Vorlane.ini in the user's application data, a path that holds the
+// user's name. Run in a Wine prefix made for a user named beyond the ANSI code page (山田);
+// skipped for any other user.
+TEST(UserFolder, TheInstalledPanelReadsAndWritesItsFileInTheUsersApplicationData) {
+    const std::filesystem::path app_data = KnownFolder(FOLDERID_RoamingAppData);
+    const std::wstring wide = app_data.wstring();
+    BOOL beyond = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                        nullptr, 0, nullptr, &beyond);
+    if (!beyond) GTEST_SKIP() << "the user's folder is in the ANSI code page: " << app_data;
+
+    const std::filesystem::path settings = app_data / "Vorlane" / "Vorlane.ini";
+    std::filesystem::remove_all(settings.parent_path());
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings, std::ios::binary) << "[User]\r\nCallSign=JA1XYZ\r\nFreqSpan=146\r\n";
+    const std::filesystem::path installed =
+        KnownFolder(FOLDERID_ProgramFiles) /
+        ("Vorlane test " + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(installed);
+    vorlane::test::TempDir elsewhere;
+    TheReceiver().Take();
+    {
+        PanelProcess panel(installed, elsewhere.Path());
+        ASSERT_NE(panel.Window(), nullptr);
+        EXPECT_EQ(TheReceiver().Take(), TuneSet(14225000, 146000, 3) + Gain(1));
+        EXPECT_EQ(panel.Text(Label1), "JA1XYZ");
+        MoveTo(panel.Window(), 3000, 1350);
+        EXPECT_EQ(panel.Close(), 0u);
+    }
+    const std::string text = ReadFile(settings).value_or("");
+    EXPECT_EQ(profile_text::Find(text, "LastData", "FormLeft"), "3000") << text;
+    EXPECT_EQ(profile_text::Find(text, "LastData", "FormTop"), "1350") << text;
+    EXPECT_EQ(FileNames(installed), std::vector<std::string>{"vorlane.exe"});
+    std::filesystem::remove_all(installed);
 }
 
 TEST(PanelWindow, MovesAPositionOffEveryScreenWhollyOntoTheNearestScreen) {

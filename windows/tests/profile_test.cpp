@@ -7,7 +7,10 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "core/file_system.h"
 #include "core/profile_replacement.h"
 #include "tests/support/support.h"
 #include "windows/panel/platform_profile.h"
@@ -20,6 +23,26 @@ using vorlane::test::TempDir;
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void WriteBytes(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// The names in `folder`, in UTF-8, at any length of path.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : file_system::ListFolder(file_system::Utf8Of(folder))) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
 
 struct ProfileFile {
     TempDir dir;
@@ -236,28 +259,91 @@ TEST(PlatformProfile, AFolderReadsAsNoFileAndStays) {
     EXPECT_EQ(file.FileCount(), 1u);
 }
 
-// New files of ours that a killed write left go at the next write; others' files stay.
+// New files of ours that a killed write left go at the next write; every other file stays,
+// however much its name looks like ours and however old it is.
 TEST(PlatformProfile, AWriteRemovesOurStaleCopiesOnly) {
     ProfileFile file;
     file.Write("[LastData]\r\nFormLeft=1\r\n");
-    const std::string gone = replacement::Name("Vorlane.ini", 4000000000u, 1);
-    const std::string in_use = replacement::Name("Vorlane.ini", GetCurrentProcessId(), 2);
-    const std::string old = "Vorlane.ini.new-1234";
-    for (const std::string& name : {gone, in_use, old, std::string("vor1A2B.tmp")}) {
+    const std::string gone = replacement::Name(4000000000u, 1);
+    const std::string in_use = replacement::Name(GetCurrentProcessId(), 2);
+    const std::string old = replacement::Name(vorlane::test::AnotherRunningProcess(), 3);
+    const std::string kept[] = {"Vorlane.ini.new-20240101-1", "Vorlane.ini.new-2024", "vor1A2B.tmp",
+                                replacement::Name(4000000000u, 4) + ".ini"};
+    for (const std::string& name : {gone, in_use, old, kept[0], kept[1], kept[2], kept[3]}) {
         file.dir.Write(name, "[LastData]\r\nFormLeft=1\r\n");
+        std::filesystem::last_write_time(file.dir.File(name),
+                                         std::filesystem::file_time_type::clock::now() -
+                                             replacement::kStaleAge - std::chrono::minutes(1));
     }
-    std::filesystem::last_write_time(
-        file.dir.File(old), std::filesystem::file_time_type::clock::now() - replacement::kStaleAge -
-                                std::chrono::minutes(1));
 
     file.profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
 
     EXPECT_FALSE(std::filesystem::exists(file.dir.File(gone)));
     EXPECT_FALSE(std::filesystem::exists(file.dir.File(in_use)));  // this process writes no other
     EXPECT_FALSE(std::filesystem::exists(file.dir.File(old)));
-    EXPECT_TRUE(std::filesystem::exists(file.dir.File("vor1A2B.tmp")));  // perhaps not ours
-    EXPECT_EQ(file.FileCount(), 2u);
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(std::filesystem::exists(file.dir.File(name))) << name;
+    }
+    EXPECT_EQ(file.FileCount(), 5u);
     EXPECT_EQ(file.profile->GetInt("LastData", "FormTop", 0), 900);
+}
+
+// "[User]", "FreqSpan=146" in UTF-16, as a file saved as "Unicode" holds them.
+constexpr char kUtf16Text[] =
+    "\xFF\xFE[\0U\0s\0e\0r\0]\0\r\0\n\0F\0r\0e\0q\0S\0p\0a\0n\0=\0001\0004\0006\0\r\0\n\0";
+
+// Folders named in scripts beyond the ANSI code page, and a path longer than MAX_PATH: the file
+// is found, read and written there, and its bytes come out as the narrow calls leave them in a
+// plain folder (the platform's own format, the ANSI or UTF-16 text the file had).
+TEST(PlatformProfile, FoldersOfAnyNameAndLengthHoldTheFileAsAPlainFolderDoes) {
+    const std::filesystem::path long_folder =
+        std::filesystem::path(u8"Ραδιόφωνο, a receiver's settings folder with a long name") /
+        u8"無線 and a second folder of a long name for the rest of the settings path" /
+        u8"Радио, a third folder, so that the whole path nears the limit of 260";
+    // The file's path just short of MAX_PATH (but not the new file's beside it), and beyond.
+    const std::filesystem::path folders[] = {u8"無線", u8"Радио", u8"Ραδιόφωνο", long_folder,
+                                             long_folder / u8"無線, one folder deeper"};
+    const std::string texts[] = {
+        "[Other]\nkeep=this\n\n; a note\n[User]\nCallSign=JA1XYZ\nFreqSpan=146\n",
+        // Saved as UTF-8 by an editor: bytes the ANSI code page reads as other characters.
+        "; \xE7\x84\xA1\xE7\xB7\x9A\r\n[User]\r\nCallSign=\xCE\xA9\x81\r\nFreqSpan=146\r\n",
+        std::string(kUtf16Text, sizeof kUtf16Text - 1),
+    };
+    for (const std::filesystem::path& name : folders) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(file_system::Utf8Of(name));
+            TempDir plain;
+            const std::string plain_path = plain.File("Vorlane.ini").string();
+            plain.Write("Vorlane.ini", text);
+            WritePrivateProfileStringA("LastData", "FormLeft", "1500", plain_path.c_str());
+            WritePrivateProfileStringA("LastData", "FormTop", "900", plain_path.c_str());
+
+            TempDir dir;
+            const std::filesystem::path folder = dir.Path() / name;
+            std::filesystem::create_directories(folder);
+            WriteBytes(folder / "Vorlane.ini", text);
+            const auto profile = OpenPlatformProfile(file_system::Utf8Of(folder), "Vorlane.ini");
+            EXPECT_EQ(profile->GetInt("User", "FreqSpan", 150), 146);
+            profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+
+            EXPECT_EQ(ReadBytes(folder / "Vorlane.ini"), plain.Read("Vorlane.ini"));
+            EXPECT_EQ(profile->GetInt("LastData", "FormTop", 0), 900);
+            EXPECT_EQ(Names(folder), std::vector<std::string>{"Vorlane.ini"});
+        }
+    }
+}
+
+// The longest name the file system takes, so that the path passes MAX_PATH too.
+TEST(PlatformProfile, AFileOfTheLongestNameIsReadAndWritten) {
+    TempDir dir;
+    const std::string name = std::string(251, 'v') + ".ini";
+    dir.Write(name, "[User]\r\nCallSign=K1ABC\r\n");
+    const auto profile = OpenPlatformProfile(dir.Path().string(), name);
+    EXPECT_EQ(profile->GetString("User", "CallSign", "QZ9X", 10), "K1ABC");
+    profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
+    EXPECT_EQ(dir.Read(name),
+              "[User]\r\nCallSign=K1ABC\r\n[LastData]\r\nFormLeft=1500\r\nFormTop=900\r\n");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{name});
 }
 
 TEST(PlatformProfile, ProgramDirectoryHoldsThisProgram) {

@@ -5,9 +5,10 @@
     settings_file_test.py SESSION_DIR BIN_DIR
 
 Runs in the Wine session that windows/tools/wine/session started in SESSION_DIR (its Xvfb display and
-its prefix). A folder, a FIFO and a read-only file where Vorlane.ini should be; and the panel
-killed with SIGKILL at random moments of its close, while it writes the position. Every process
-started here is ended by its pid.
+its prefix). A folder, a FIFO and a read-only file where Vorlane.ini should be; files beside it
+named like the panel's own new files; a copy in a folder deeper than 260 characters; and the
+panel killed with SIGKILL at random moments of its close, while it writes the position. Every
+process started here is ended by its pid.
 """
 
 import os
@@ -30,6 +31,11 @@ from processes import close_window, find_window  # noqa: E402
 TIMEOUT = 60
 KILLS = 30
 
+# Names a person may give a file beside Vorlane.ini, like the panel's own new files but not of
+# their pattern: each stays through a close, however old.
+LOOK_ALIKES = ["Vorlane.ini.new-20240101-1", "Vorlane.ini.new-2024", ".vorlane-00000001-0123",
+               ".vorlane-00000001-0123456789abcdef.ini"]
+
 # Off every screen: the panel moves the window onto the screen, so its close writes both keys.
 OLD_TEXT = "[User]\r\nCallSign=K1ABC\r\n[LastData]\r\nFormLeft=-99999\r\nFormTop=-99999\r\n"
 
@@ -41,8 +47,8 @@ class Panel:
     def __init__(self, folder, env, started):
         self.output = open(folder.parent / ("output-%d" % len(started)), "w")
         self.popen = subprocess.Popen(["wine", str(folder / "vorlane.exe")], env=env,
-                                      stdin=subprocess.DEVNULL, stdout=self.output,
-                                      stderr=subprocess.STDOUT)
+                                      cwd=folder.parent, stdin=subprocess.DEVNULL,
+                                      stdout=self.output, stderr=subprocess.STDOUT)
         started.append(self)
         self.env = env
 
@@ -83,8 +89,8 @@ class WineSettingsFile(unittest.TestCase):
     def names(self):
         return sorted(path.name for path in self.dir.iterdir())
 
-    def start(self):
-        panel = Panel(self.dir, self.env, self.started)
+    def start(self, folder=None):
+        panel = Panel(folder or self.dir, self.env, self.started)
         window = panel.window()
         self.assertIsNotNone(window, "no window; vorlane.exe ended with %s" % panel.popen.poll())
         return panel, window
@@ -111,6 +117,31 @@ class WineSettingsFile(unittest.TestCase):
         self.assertEqual(self.ini.read_bytes(), OLD_TEXT.encode())
         self.assertEqual(stat.S_IMODE(os.stat(self.ini).st_mode), 0o444)
         self.assertEqual(self.names(), ["Vorlane.ini", "vorlane.exe"])
+
+    def test_a_close_removes_no_file_that_only_looks_like_its_own(self):
+        self.ini.write_bytes(OLD_TEXT.encode())
+        eleven_minutes_ago = time.time() - 11 * 60
+        for name in LOOK_ALIKES:
+            (self.dir / name).write_text("mine\n")
+            os.utime(self.dir / name, (eleven_minutes_ago, eleven_minutes_ago))
+        self.close(*self.start())
+        self.assertNotEqual(self.ini.read_bytes(), OLD_TEXT.encode())
+        self.assertEqual(self.names(), sorted(["Vorlane.ini", "vorlane.exe"] + LOOK_ALIKES))
+
+    def test_a_copy_deeper_than_260_characters_reads_and_writes_the_file_beside_it(self):
+        # Started from the command line (CreateProcessW takes no program beyond 260 characters).
+        deep = self.dir.joinpath(*("a folder of a long name, number %d" % i for i in range(8)))
+        self.assertGreater(len("Z:" + str(deep / "Vorlane.ini")), 260)
+        deep.mkdir(parents=True)
+        shutil.copy2(BIN_DIR / "vorlane.exe", deep / "vorlane.exe")
+        (deep / "Vorlane.ini").write_bytes(OLD_TEXT.encode())
+        self.close(*self.start(deep))
+        text = (deep / "Vorlane.ini").read_text()
+        self.assertIn("CallSign=K1ABC", text)
+        # Read: the position off every screen was moved onto one, not the default's 1065 twips.
+        self.assertNotIn("FormLeft=-99999", text)
+        self.assertNotIn("FormLeft=1065", text)
+        self.assertEqual(sorted(p.name for p in deep.iterdir()), ["Vorlane.ini", "vorlane.exe"])
 
     def test_killed_while_closing_the_file_is_the_old_or_the_new_never_between(self):
         # The file a close writes, and when in the close it is replaced (the process lives on

@@ -4,7 +4,8 @@
 
     dbus-run-session -- python3 settings_file_test.py BIN_DIR
 
-A folder, a FIFO and a link to nothing where Vorlane.ini should be; and the panel killed with
+A folder, a FIFO and a link to nothing where Vorlane.ini should be; files beside it named like
+the panel's own new files; a settings file of the longest name; and the panel killed with
 SIGKILL at random moments of its close, while it writes the position. Every process started
 here is ended by its pid; Xvfb picks a free display number itself (-displayfd).
 """
@@ -26,6 +27,11 @@ from processes import PanelCase, Process, close_window, find_window  # noqa: E40
 TIMEOUT = 15
 KILLS = 40
 
+# Names a person may give a file beside Vorlane.ini, like the panel's own new files but not of
+# their pattern: each stays through a close, however old.
+LOOK_ALIKES = ["Vorlane.ini.new-20240101-1", "Vorlane.ini.new-2024", ".vorlane-00000001-0123",
+               ".vorlane-00000001-0123456789abcdef.ini"]
+
 # Off every screen: the panel moves the window onto the screen, so its close writes both keys.
 OLD_TEXT = "[User]\nCallSign=K1ABC\n\n[LastData]\nFormLeft=-99999\nFormTop=-99999\n; kept\n"
 
@@ -44,14 +50,14 @@ class SettingsFile(PanelCase):
     def names(self):
         return sorted(path.name for path in self.dir.iterdir())
 
-    def start(self):
-        panel = Process([str(self.dir / "vorlane")], self.started, env=self.env)
+    def start(self, *args):
+        panel = Process([str(self.dir / "vorlane"), *args], self.started, env=self.env)
         window = find_window(panel.popen, self.env)
         self.assertIsNotNone(window, "vorlane ended: " + "\n".join(panel.stderr))
         return panel, window
 
-    def open_and_close(self):
-        panel, window = self.start()
+    def open_and_close(self, *args):
+        panel, window = self.start(*args)
         close_window(self.display, window)
         self.assertEqual(panel.popen.wait(timeout=TIMEOUT), 0, "\n".join(panel.stderr))
         return panel
@@ -82,6 +88,24 @@ class SettingsFile(PanelCase):
         self.assertEqual((self.dir / "kept" / "panel.ini").read_text(),
                          "[LastData]\nFormLeft=1065\nFormTop=2430\n")
         self.assertEqual(self.names(), ["Vorlane.ini", "kept", "vorlane"])
+
+    def test_a_close_removes_no_file_that_only_looks_like_its_own(self):
+        self.ini.write_text(OLD_TEXT)
+        eleven_minutes_ago = time.time() - 11 * 60
+        for name in LOOK_ALIKES:
+            (self.dir / name).write_text("mine\n")
+            os.utime(self.dir / name, (eleven_minutes_ago, eleven_minutes_ago))
+        self.open_and_close()
+        self.assertNotEqual(self.ini.read_text(), OLD_TEXT)
+        self.assertEqual(self.names(), sorted(["Vorlane.ini", "vorlane"] + LOOK_ALIKES))
+
+    def test_a_settings_file_of_the_longest_name_is_written(self):
+        ini = self.dir / ("v" * 251 + ".ini")  # 255 bytes, as long as a name may be
+        ini.write_text(OLD_TEXT)
+        self.open_and_close("--settings", str(ini))
+        self.assertIn("FormLeft=", ini.read_text())
+        self.assertNotEqual(ini.read_text(), OLD_TEXT)
+        self.assertEqual(self.names(), sorted([ini.name, "vorlane"]))
 
     def test_killed_while_closing_the_file_is_the_old_or_the_new_never_between(self):
         # The file a close writes, and how long a close takes, from one close left alone.

@@ -3,6 +3,8 @@
 
 #include <thread>
 
+#include "core/file_system.h"
+#include "core/wide_text.h"
 #include "windows/panel/control_ids.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
@@ -79,8 +81,8 @@ void PumpFor(std::chrono::milliseconds time) {
 }
 
 std::filesystem::path BuildDirectory() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
     return std::filesystem::path(path).parent_path();
 }
 
@@ -100,16 +102,16 @@ bool StartWithPipes(const std::string& program_name, const std::string& argument
         }
         SetHandleInformation(*err_read, HANDLE_FLAG_INHERIT, 0);
     }
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = out_write;
     startup.hStdError = err_read ? err_write : out_write;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    const std::string program = (BuildDirectory() / program_name).string();
-    std::string command_line = "\"" + program + "\" " + arguments;
+    const std::wstring program = (BuildDirectory() / file_system::PathOf(program_name)).wstring();
+    std::wstring command_line = L"\"" + program + L"\" " + wide::Utf16(arguments);
     const bool started =
-        CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+        CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
     CloseHandle(out_write);
     if (err_write) CloseHandle(err_write);
@@ -142,12 +144,12 @@ PanelProcess::PanelProcess(const std::filesystem::path& folder,
                            const std::filesystem::path& working_directory) {
     const std::filesystem::path program = folder / "vorlane.exe";
     std::filesystem::copy_file(BuildDirectory() / "vorlane.exe", program);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::string command_line(1, '"');
-    command_line.append(program.string()).push_back('"');
-    if (!CreateProcessA(program.string().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
-                        nullptr, working_directory.string().c_str(), &startup, &process_)) {
+    std::wstring command_line(1, L'"');
+    command_line.append(program.wstring()).push_back(L'"');
+    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        working_directory.c_str(), &startup, &process_)) {
         return;
     }
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;

@@ -41,7 +41,8 @@ void PumpFor(std::chrono::milliseconds time);
 // The directory of this test program, where the build puts vorlane.exe too.
 std::filesystem::path BuildDirectory();
 
-// Starts the program of that name in the build directory with `arguments`, without a console
+// Starts the program of that name in the build directory (or at that full path) with
+// `arguments`, both in UTF-8, without a console
 // window, its standard output to a pipe and its standard error to another, or to the same one
 // when `err_read` is null, as a shell's redirection gives them. The pipes' read ends are the
 // caller's to close; on failure there are none and it is false.
