@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/wide_text.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,15 +36,6 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM lparam) {
         return FALSE;
     }
     return TRUE;
-}
-
-std::string Narrow(const std::wstring& text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                        length, nullptr, nullptr);
-    return narrow;
 }
 
 std::wstring TextOf(HWND window) {
@@ -84,7 +77,7 @@ std::vector<std::string> TreeItems(HWND tree, HANDLE process) {
             // for a choice that cannot be changed.
             const UINT image = (answer.state & TVIS_STATEIMAGEMASK) >> 12;
             text[511] = L'\0';
-            items.push_back("item: " + Narrow(text) +
+            items.push_back("item: " + vorlane::wide::Utf8(text) +
                             ((image % 3) == 2 ? " [checked]" : " [unchecked]") +
                             (image > 3 ? " [fixed]" : ""));
         }
@@ -108,7 +101,7 @@ BOOL CALLBACK Describe(HWND window, LPARAM lparam) {
     }
     const std::wstring text = TextOf(window);
     if (text.empty()) return TRUE;
-    std::string line = Narrow(kind) + ": " + Narrow(text);
+    std::string line = vorlane::wide::Utf8(kind) + ": " + vorlane::wide::Utf8(text);
     if (kind == L"Button") {
         const LRESULT style = GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK;
         if (style == BS_AUTOCHECKBOX || style == BS_CHECKBOX)
@@ -125,25 +118,33 @@ std::vector<std::string> Lines(HWND dialog, HANDLE process) {
     return page.lines;
 }
 
-// The pictures the installer unpacked for its pages (%TEMP%\ns*.tmp\modern-*.bmp), copied.
+// The pictures the installer unpacked for its pages, copied: modern-*.bmp in its folder of
+// %TEMP%\ns*.tmp, the newest of them (an installer that was ended may have left its own).
 void CopyPictures(const std::wstring& folder) {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     WIN32_FIND_DATAW found{};
     const HANDLE unpacked = FindFirstFileW((std::wstring(temp) + L"ns*.tmp").c_str(), &found);
     if (unpacked == INVALID_HANDLE_VALUE) return;
+    std::wstring newest;
+    ULONGLONG newest_time = 0;
     do {
-        const std::wstring dir = std::wstring(temp) + found.cFileName + L"\\";
-        WIN32_FIND_DATAW picture{};
-        const HANDLE pictures = FindFirstFileW((dir + L"modern-*.bmp").c_str(), &picture);
-        if (pictures == INVALID_HANDLE_VALUE) continue;
-        do {
-            CopyFileW((dir + picture.cFileName).c_str(),
-                      (folder + L"\\" + picture.cFileName).c_str(), FALSE);
-        } while (FindNextFileW(pictures, &picture));
-        FindClose(pictures);
+        const ULONGLONG made = (ULONGLONG{found.ftCreationTime.dwHighDateTime} << 32) |
+                               found.ftCreationTime.dwLowDateTime;
+        if (made >= newest_time) {
+            newest_time = made;
+            newest = std::wstring(temp) + found.cFileName + L"\\";
+        }
     } while (FindNextFileW(unpacked, &found));
     FindClose(unpacked);
+    WIN32_FIND_DATAW picture{};
+    const HANDLE pictures = FindFirstFileW((newest + L"modern-*.bmp").c_str(), &picture);
+    if (pictures == INVALID_HANDLE_VALUE) return;
+    do {
+        CopyFileW((newest + picture.cFileName).c_str(),
+                  (folder + L"\\" + picture.cFileName).c_str(), FALSE);
+    } while (FindNextFileW(pictures, &picture));
+    FindClose(pictures);
 }
 
 // Waits until the page shows `wanted` on its main button, and for the page to settle.
@@ -191,13 +192,13 @@ int main() {
         return 1;
     }
     const HWND dialog = found.window;
-    std::printf("title: %s\n", Narrow(TextOf(dialog)).c_str());
+    std::printf("title: %s\n", vorlane::wide::Utf8(TextOf(dialog)).c_str());
     // The pages in their order, each with the caption its main button has there.
     const wchar_t* const kButtons[] = {L"&Next >", L"I &Agree", L"&Next >", L"&Install",
                                        L"&Finish"};
     for (const wchar_t* button : kButtons) {
         if (!WaitForButton(dialog, button)) {
-            std::printf("no page with the button %s\n", Narrow(button).c_str());
+            std::printf("no page with the button %s\n", vorlane::wide::Utf8(button).c_str());
             TerminateProcess(started.hProcess, 1);
             return 1;
         }

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/wide_text.h"
+
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(10);  // for the programs to end
@@ -125,14 +127,7 @@ BOOL CALLBACK AskToClose(HWND window, LPARAM lparam) {
     return TRUE;
 }
 
-void Say(const std::wstring& line) {
-    const int length = WideCharToMultiByte(CP_ACP, 0, line.data(), static_cast<int>(line.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, line.data(), static_cast<int>(line.size()), text.data(), length,
-                        nullptr, nullptr);
-    std::printf("%s\n", text.c_str());
-}
+void Say(const std::wstring& line) { std::printf("%s\n", vorlane::wide::Ansi(line).c_str()); }
 
 // The program files of `folder` that another program holds open, so that they cannot be
 // replaced or removed; those in `skip` are left out.
