@@ -151,7 +151,7 @@ class Installer(unittest.TestCase):
             said = errors.read().decode(errors="replace").replace("\r\n", "\n")
         # Wine's own lines (fixme:, err:) are not the installer's.
         return status, "".join(line for line in said.splitlines(keepends=True)
-                               if line.startswith("Vorlane setup: "))
+                               if line.startswith(("Vorlane setup: ", "Vorlane uninstall: ")))
 
     def uninstalled(self, folder, menu):
         """Waits for the uninstaller, which runs on from a copy of itself: the folder, the Start
@@ -357,11 +357,13 @@ class Installer(unittest.TestCase):
         status, errors = self.setup_status()
         self.assertEqual(status, 2)
         self.assertIn(said, errors)
+        self.assertTrue(errors.startswith("Vorlane setup: "), errors)
         # The uninstaller run where it stands (_?=), so that its own status is seen; the folder
         # follows unquoted, spaces and all, as the uninstaller reads it.
         status, errors = self.silent(f"{INSTALLED}\\Uninstall.exe", *f"_?={INSTALLED}".split(" "))
         self.assertEqual(status, 2)
         self.assertIn(said, errors)
+        self.assertTrue(errors.startswith("Vorlane uninstall: "), errors)
         self.assertEqual({p.name: p.read_bytes() for p in folder.iterdir()}, before)
         self.assertIsNotNone(self.registry(UNINSTALL_KEY), "the entry in Apps and Features went")
         held.stdin.close()

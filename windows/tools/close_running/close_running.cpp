@@ -8,8 +8,8 @@
 //   status 1  something cannot be replaced: each program still running, and each program file
 //             held open by another, on standard output, one a line
 //   status 2  no folder given
-// The installer that started it (when it runs from that folder itself, as an uninstaller may) is
-// left alone, and so is its file.
+// The installer that started it, and whatever stands between (when it runs from that folder
+// itself, as an uninstaller may), are left alone, and so are their files.
 #include "windows/win32/win32.h"
 
 #include <shellapi.h>
