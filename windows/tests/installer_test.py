@@ -12,8 +12,9 @@ installed panel keeps its position in %APPDATA%\\Vorlane\\Vorlane.ini, a copy of
 its own beside itself; the silent uninstall leaves nothing but the settings. An install over a
 running panel and an uninstall under it close the panel first (it writes the place it was moved
 to) and then replace or remove every file; a program file that another program holds open stops
-both before they change anything, with status 2 and its name on standard error. Skipped (77)
-without makensis. Every process started here is ended by its pid.
+both before they change anything, with status 2 and its name on standard error (through the
+pages: a Retry/Cancel box that names it). The pages are gone through by installer_pages.exe.
+Skipped (77) without makensis. Every process started here is ended by its pid.
 """
 
 import os
@@ -173,6 +174,14 @@ class Installer(unittest.TestCase):
         self.assertIsNotNone(window, f"no window; {program} ended with {popen.poll()}")
         return popen, window
 
+    def pages(self, *buttons):
+        """Goes through the installer's pages (installer_pages.exe, with these buttons, or the
+        defaults); its status and what it printed. The pictures land in scratch/pictures."""
+        pictures = self.scratch / "pictures"
+        pictures.mkdir(exist_ok=True)
+        return self.wine(str(BIN / "installer_pages.exe"), "Z:" + str(self.setup),
+                         "Z:" + str(pictures), *buttons)
+
     def panel_window(self, wait=True):
         """The window of a panel that another program started; None when there is none and
         `wait` is false."""
@@ -296,10 +305,7 @@ class Installer(unittest.TestCase):
         shutil.rmtree(folder, ignore_errors=True)
         for left in (self.drive_c / "users").glob("*/AppData/Roaming/Vorlane"):
             shutil.rmtree(left)
-        pictures = self.scratch / "pictures"
-        pictures.mkdir()
-        status, out = self.wine(str(BIN / "installer_pages.exe"), "Z:" + str(self.setup),
-                                "Z:" + str(pictures))
+        status, out = self.pages()
         self.assertEqual(status, 0, out)
         lines = out.splitlines()
         self.assertEqual(lines[0], "title: Vorlane Setup")
@@ -313,7 +319,7 @@ class Installer(unittest.TestCase):
                       pages[3])
         self.assertIn("  Button: Run Vorlane [checked]\n", pages[4])
         for shown, drawn in (("modern-wizard.bmp", "welcome.bmp"), ("modern-header.bmp", "header.bmp")):
-            self.assertEqual((pictures / shown).read_bytes(),
+            self.assertEqual((self.scratch / "pictures" / shown).read_bytes(),
                              (BUILD_DIR / "packaging" / drawn).read_bytes(), shown)
         self.assertEqual(list((self.drive_c / "users").glob("*/Desktop/*.lnk")), [])
         # Run Vorlane started the installed panel: closed, it keeps its place in %APPDATA%.
@@ -364,6 +370,13 @@ class Installer(unittest.TestCase):
         self.assertEqual(status, 2)
         self.assertIn(said, errors)
         self.assertTrue(errors.startswith("Vorlane uninstall: "), errors)
+        # Through the pages, the same is a Retry/Cancel box; Cancel leaves an aborted install.
+        status, out = self.pages("&Next >", "I &Agree", "&Next >", "&Install", "Cancel")
+        self.assertEqual(out.splitlines()[-1], "status: 2", out)
+        box = out.split("\nbox\n")[1].split("\npage\n")[0]
+        self.assertIn("  Button: &Retry\n  Button: Cancel\n", box)
+        self.assertIn(said, box)
+        self.assertIn("  Static: Installation Aborted\n", out.split("\npage\n")[-1])
         self.assertEqual({p.name: p.read_bytes() for p in folder.iterdir()}, before)
         self.assertIsNotNone(self.registry(UNINSTALL_KEY), "the entry in Apps and Features went")
         held.stdin.close()

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// installer_pages.exe SETUP FOLDER: goes through the installer's pages as its user does, with the
-// defaults: Next on the welcome page, I Agree on the licence, Next on the folder, Install on the
-// components, Finish on the last page. For each page it prints what the page shows, one control a
-// line ("Button: Run Vorlane [checked]", a tree's items as "item: Desktop shortcut [unchecked]"),
-// and it copies the pictures the installer unpacked for its pages into FOLDER. Then the
-// installer's exit status. The installer's tests read the lines.
+// installer_pages.exe SETUP FOLDER [BUTTON...]: goes through the installer's pages as its user
+// does, with the defaults: Next on the welcome page, I Agree on the licence, Next on the folder,
+// Install on the components, Finish on the last page; or the buttons captioned BUTTON, in their
+// order (Cancel where only Cancel is left, on a page where the install was aborted). A message box
+// on the way is printed ("box", then its lines) and answered with Cancel. For each page it prints
+// what the page shows, one control a line ("Button: Run Vorlane [checked]", a tree's items as
+// "item: Desktop shortcut [unchecked]"), and it copies the pictures the installer unpacked for
+// its pages into FOLDER. Then the installer's exit status. The installer's tests read the lines.
 #include "windows/win32/win32.h"
 
 #include <commctrl.h>
@@ -147,18 +149,58 @@ void CopyPictures(const std::wstring& folder) {
     FindClose(pictures);
 }
 
-// Waits until the page shows `wanted` on its main button, and for the page to settle.
-bool WaitForButton(HWND dialog, const std::wstring& wanted) {
+struct Box {
+    DWORD pid;
+    HWND dialog;
+    HWND box = nullptr;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM lparam) {
+    auto& found = *reinterpret_cast<Box*>(lparam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == found.pid && window != found.dialog && IsWindowVisible(window) &&
+        ClassOf(window) == L"#32770") {
+        found.box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The button captioned `wanted` that a user would press now: the main one when it is enabled,
+// or Cancel when only Cancel is (a page where the install was aborted).
+HWND PressableButton(HWND dialog, const std::wstring& wanted) {
+    const HWND main = GetDlgItem(dialog, IDOK);
+    const HWND cancel = GetDlgItem(dialog, IDCANCEL);
+    const bool main_enabled = main != nullptr && IsWindowEnabled(main);
+    if (main_enabled && TextOf(main) == wanted) return main;
+    if (!main_enabled && cancel != nullptr && IsWindowEnabled(cancel) && TextOf(cancel) == wanted)
+        return cancel;
+    return nullptr;
+}
+
+// Waits until the page offers `wanted`, and for the page to settle; the button to press. A
+// message box met meanwhile is printed and answered with Cancel, as a user who gives up does.
+HWND WaitForButton(HWND dialog, HANDLE process, DWORD pid, const std::wstring& wanted) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
-        const HWND button = GetDlgItem(dialog, IDOK);
-        if (button != nullptr && IsWindowEnabled(button) && TextOf(button) == wanted) {
+        Box found{pid, dialog};
+        EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&found));
+        if (found.box != nullptr) {
             std::this_thread::sleep_for(100ms);
-            return true;
+            std::printf("box\n");
+            for (const std::string& line : Lines(found.box, process))
+                std::printf("  %s\n", line.c_str());
+            std::fflush(stdout);
+            SendMessageW(GetDlgItem(found.box, IDCANCEL), BM_CLICK, 0, 0);
+        }
+        if (const HWND button = PressableButton(dialog, wanted)) {
+            std::this_thread::sleep_for(100ms);
+            return button;
         }
         std::this_thread::sleep_for(50ms);
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
@@ -166,10 +208,13 @@ bool WaitForButton(HWND dialog, const std::wstring& wanted) {
 int main() {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments == nullptr || count != 3) {
-        std::fprintf(stderr, "usage: installer_pages SETUP FOLDER\n");
+    if (arguments == nullptr || count < 3) {
+        std::fprintf(stderr, "usage: installer_pages SETUP FOLDER [BUTTON...]\n");
         return 2;
     }
+    // The pages in their order, each by the caption its main button has there.
+    std::vector<std::wstring> buttons(arguments + 3, arguments + count);
+    if (buttons.empty()) buttons = {L"&Next >", L"I &Agree", L"&Next >", L"&Install", L"&Finish"};
     std::wstring command = L"\"" + std::wstring(arguments[1]) + L"\"";
     const std::wstring folder = arguments[2];
     STARTUPINFOW startup{};
@@ -193,12 +238,10 @@ int main() {
     }
     const HWND dialog = found.window;
     std::printf("title: %s\n", vorlane::wide::Utf8(TextOf(dialog)).c_str());
-    // The pages in their order, each with the caption its main button has there.
-    const wchar_t* const kButtons[] = {L"&Next >", L"I &Agree", L"&Next >", L"&Install",
-                                       L"&Finish"};
-    for (const wchar_t* button : kButtons) {
-        if (!WaitForButton(dialog, button)) {
-            std::printf("no page with the button %s\n", vorlane::wide::Utf8(button).c_str());
+    for (const std::wstring& caption : buttons) {
+        const HWND button = WaitForButton(dialog, started.hProcess, started.dwProcessId, caption);
+        if (button == nullptr) {
+            std::printf("no page with the button %s\n", vorlane::wide::Utf8(caption).c_str());
             TerminateProcess(started.hProcess, 1);
             return 1;
         }
@@ -207,7 +250,7 @@ int main() {
         for (const std::string& line : Lines(dialog, started.hProcess))
             std::printf("  %s\n", line.c_str());
         std::fflush(stdout);
-        SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        SendMessageW(button, BM_CLICK, 0, 0);
     }
     WaitForSingleObject(started.hProcess, 60000);
     DWORD status = 0;
