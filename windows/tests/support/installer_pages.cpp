@@ -24,20 +24,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Found {
-    DWORD pid;
-    HWND window = nullptr;
-};
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM lparam) {
-    auto& found = *reinterpret_cast<Found*>(lparam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == found.pid && IsWindowVisible(window) && GetDlgItem(window, IDOK) != nullptr) {
-        found.window = window;
-        return FALSE;
-    }
-    return TRUE;
+// The first visible top-level window of process `pid` for which `wanted` holds.
+template <typename Wanted>
+HWND FindTopWindow(DWORD pid, Wanted wanted) {
+    struct Search {
+        DWORD pid;
+        Wanted& wanted;
+        HWND result = nullptr;
+    } search{pid, wanted};
+    EnumWindows(
+        [](HWND window, LPARAM lparam) -> BOOL {
+            auto& each = *reinterpret_cast<Search*>(lparam);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != each.pid || !IsWindowVisible(window) || !each.wanted(window))
+                return TRUE;
+            each.result = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.result;
 }
 
 std::wstring TextOf(HWND window) {
@@ -149,24 +155,6 @@ void CopyPictures(const std::wstring& folder) {
     FindClose(pictures);
 }
 
-struct Box {
-    DWORD pid;
-    HWND dialog;
-    HWND box = nullptr;
-};
-
-BOOL CALLBACK FindBox(HWND window, LPARAM lparam) {
-    auto& found = *reinterpret_cast<Box*>(lparam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == found.pid && window != found.dialog && IsWindowVisible(window) &&
-        ClassOf(window) == L"#32770") {
-        found.box = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The button captioned `wanted` that a user would press now: the main one when it is enabled,
 // or Cancel when only Cancel is (a page where the install was aborted).
 HWND PressableButton(HWND dialog, const std::wstring& wanted) {
@@ -184,15 +172,14 @@ HWND PressableButton(HWND dialog, const std::wstring& wanted) {
 HWND WaitForButton(HWND dialog, HANDLE process, DWORD pid, const std::wstring& wanted) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
-        Box found{pid, dialog};
-        EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&found));
-        if (found.box != nullptr) {
+        if (const HWND box = FindTopWindow(pid, [dialog](HWND window) {
+                return window != dialog && ClassOf(window) == L"#32770";
+            })) {
             std::this_thread::sleep_for(100ms);
             std::printf("box\n");
-            for (const std::string& line : Lines(found.box, process))
-                std::printf("  %s\n", line.c_str());
+            for (const std::string& line : Lines(box, process)) std::printf("  %s\n", line.c_str());
             std::fflush(stdout);
-            SendMessageW(GetDlgItem(found.box, IDCANCEL), BM_CLICK, 0, 0);
+            SendMessageW(GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
         }
         if (const HWND button = PressableButton(dialog, wanted)) {
             std::this_thread::sleep_for(100ms);
@@ -225,18 +212,19 @@ int main() {
         std::fprintf(stderr, "installer_pages: cannot start the installer\n");
         return 1;
     }
-    Found found{started.dwProcessId};
+    // The installer's window: the one with the main button.
+    HWND dialog = nullptr;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (found.window == nullptr && std::chrono::steady_clock::now() < deadline) {
-        EnumWindows(&FindDialog, reinterpret_cast<LPARAM>(&found));
+    while (dialog == nullptr && std::chrono::steady_clock::now() < deadline) {
+        dialog = FindTopWindow(started.dwProcessId,
+                               [](HWND window) { return GetDlgItem(window, IDOK) != nullptr; });
         std::this_thread::sleep_for(50ms);
     }
-    if (found.window == nullptr) {
+    if (dialog == nullptr) {
         std::fprintf(stderr, "installer_pages: no installer window\n");
         TerminateProcess(started.hProcess, 1);
         return 1;
     }
-    const HWND dialog = found.window;
     std::printf("title: %s\n", vorlane::wide::Utf8(TextOf(dialog)).c_str());
     for (const std::wstring& caption : buttons) {
         const HWND button = WaitForButton(dialog, started.hProcess, started.dwProcessId, caption);
