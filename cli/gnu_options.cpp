@@ -25,6 +25,18 @@ std::string HelpLine(std::string_view option, std::size_t column, std::string_vi
 
 }  // namespace
 
+void TakeSlashQuestionMarkAsHelp(int argc, char* argv[]) {
+#ifdef _WIN32
+    static char help[] = "--help";
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "/?") argv[i] = help;
+    }
+#else
+    static_cast<void>(argc);
+    static_cast<void>(argv);
+#endif
+}
+
 std::string UnknownOption(std::string_view option) { return "unknown option " + Quoted(option); }
 
 std::string MissingValue(std::string_view option) {

@@ -16,6 +16,10 @@
 
 namespace vorlane::cli {
 
+// On Windows, where programs answer "/?" with their help, each "/?" of the command line becomes
+// "--help"; elsewhere "/?" is a path like any other, and nothing changes.
+void TakeSlashQuestionMarkAsHelp(int argc, char* argv[]);
+
 // The exit status of a command line that is wrong.
 inline constexpr int kUsageError = 2;
 

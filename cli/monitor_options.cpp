@@ -45,6 +45,7 @@ std::optional<int> ReadMonitorOptions(int argc, char* argv[], bool with_timestam
     };
     if (with_timestamps) long_options.push_back({"timestamps", no_argument, nullptr, kTimestamps});
     long_options.push_back({nullptr, 0, nullptr, 0});
+    cli::TakeSlashQuestionMarkAsHelp(argc, argv);
     optind = 0;  // a fresh scan, also when called again
     opterr = 0;  // the problem is said below, in the same words on both platforms
     bool help = false;

@@ -79,6 +79,13 @@ void VorlaneForm::Click(ControlId id) {
     Run([this, route] { (this->*route->handler)(); });
 }
 
+void VorlaneForm::Follow(std::int32_t centre_hz) {
+    Run([this, centre_hz] {
+        tuner_.Follow(centre_hz);
+        ++followed_;
+    });
+}
+
 void VorlaneForm::Close() {
     Run([this] {
         std::int16_t cancel = 0;
@@ -115,14 +122,37 @@ void VorlaneForm::SendGain(ControlId button) {
     SendRfGain(transport_, gain->gain_code);
 }
 
+void VorlaneForm::SelectBand(ControlId button) {
+    const auto* band = std::find_if(kBandButtons.begin(), kBandButtons.end(),
+                                    [button](const BandButton& b) { return b.id == button; });
+    tuner_.SelectBand(band->meters);
+}
+
 void VorlaneForm::ShowCallSign(std::string_view call_sign) {
     toolkit_.SetText(ControlId::Label1, call_sign);
 }
 void VorlaneForm::SetLeftTwips(float left) { toolkit_.SetLeftTwips(left); }
 void VorlaneForm::SetTopTwips(float top) { toolkit_.SetTopTwips(top); }
 
-void VorlaneForm::ShowUp(bool visible) { toolkit_.SetVisible(ControlId::Up, visible); }
-void VorlaneForm::ShowDown(bool visible) { toolkit_.SetVisible(ControlId::Down, visible); }
+void VorlaneForm::ShowUp(bool visible) { ShowArrow(ControlId::Up, ControlId::Down, visible); }
+void VorlaneForm::ShowDown(bool visible) { ShowArrow(ControlId::Down, ControlId::Up, visible); }
+
+// An arrow that hides at its band edge hands the keyboard focus on first: to the other arrow if
+// that one shows, else to the button of the current band. Left to the window system, the focus
+// would go on in tab order, to another band's button, and the next Space would change the band.
+void VorlaneForm::ShowArrow(ControlId arrow, ControlId other, bool visible) {
+    if (!visible && toolkit_.HasFocus(arrow)) {
+        if (toolkit_.IsVisible(other)) {
+            toolkit_.MoveFocus(other);
+        } else {
+            const auto* band =
+                std::find_if(kBandButtons.begin(), kBandButtons.end(),
+                             [this](const BandButton& b) { return b.meters == state_.BandMeters; });
+            if (band != kBandButtons.end()) toolkit_.MoveFocus(band->id);
+        }
+    }
+    toolkit_.SetVisible(arrow, visible);
+}
 bool VorlaneForm::IsModeChosen(Mode mode) { return toolkit_.IsChosen(ModeOption(mode)); }
 void VorlaneForm::SetModeChosen(Mode mode, bool chosen) {
     toolkit_.SetChosen(ModeOption(mode), chosen);

@@ -44,6 +44,23 @@ inline constexpr std::array<GainButton, 4> kGainButtons = {{
     {ControlId::RFGainMin20, gain_code::kMinus20Db},
 }};
 
+// The band that each band button selects, in metres.
+struct BandButton {
+    ControlId id;
+    std::int16_t meters;
+};
+inline constexpr std::array<BandButton, 9> kBandButtons = {{
+    {ControlId::Meter10, 10},
+    {ControlId::Meter12, 12},
+    {ControlId::Meter15, 15},
+    {ControlId::Meter17, 17},
+    {ControlId::Meter20, 20},
+    {ControlId::Meter30, 30},
+    {ControlId::Meter40, 40},
+    {ControlId::Meter60, 60},
+    {ControlId::Meter80, 80},
+}};
+
 class VorlaneForm final : private StartupWindow, private TuningControls {
   public:
     VorlaneForm(FormToolkit& toolkit, Transport& transport, ProfileOpener open_profile);
@@ -52,6 +69,11 @@ class VorlaneForm final : private StartupWindow, private TuningControls {
     void Open();               // the window opens: Form_Load, before it is first shown
     void Click(ControlId id);  // a click on a button or option; labels and frames do nothing
     void Close();              // the window closes: Form_Unload
+    // The receiver is now tuned to `centre_hz` by someone else (the rig's knob, a panadapter's
+    // click, passed on by the bridge): stored as the centre, the band and arrows made to match;
+    // nothing is sent. Counted in Followed().
+    void Follow(std::int32_t centre_hz);
+    std::uint32_t Followed() const { return followed_; }
     bool Ended() const { return ended_; }  // a run-time error has ended the program
 
     const TuningState& State() const { return state_; }
@@ -65,15 +87,15 @@ class VorlaneForm final : private StartupWindow, private TuningControls {
     void ModeCW_Click();
     void ModeSSB_Click();
     void ModeRTTY_Click();
-    void Meter10_Click() { tuner_.SelectBand(10); }
-    void Meter12_Click() { tuner_.SelectBand(12); }
-    void Meter15_Click() { tuner_.SelectBand(15); }
-    void Meter17_Click() { tuner_.SelectBand(17); }
-    void Meter20_Click() { tuner_.SelectBand(20); }
-    void Meter30_Click() { tuner_.SelectBand(30); }
-    void Meter40_Click() { tuner_.SelectBand(40); }
-    void Meter60_Click() { tuner_.SelectBand(60); }
-    void Meter80_Click() { tuner_.SelectBand(80); }
+    void Meter10_Click() { SelectBand(ControlId::Meter10); }
+    void Meter12_Click() { SelectBand(ControlId::Meter12); }
+    void Meter15_Click() { SelectBand(ControlId::Meter15); }
+    void Meter17_Click() { SelectBand(ControlId::Meter17); }
+    void Meter20_Click() { SelectBand(ControlId::Meter20); }
+    void Meter30_Click() { SelectBand(ControlId::Meter30); }
+    void Meter40_Click() { SelectBand(ControlId::Meter40); }
+    void Meter60_Click() { SelectBand(ControlId::Meter60); }
+    void Meter80_Click() { SelectBand(ControlId::Meter80); }
     void RFGainPlus10_Click() { SendGain(ControlId::RFGainPlus10); }
     void RFGainPlus0_Click() { SendGain(ControlId::RFGainPlus0); }
     void RFGainMin10_Click() { SendGain(ControlId::RFGainMin10); }
@@ -92,6 +114,8 @@ class VorlaneForm final : private StartupWindow, private TuningControls {
     void SetModeChosen(Mode mode, bool chosen) override;
 
     void SendGain(ControlId button);
+    void SelectBand(ControlId button);
+    void ShowArrow(ControlId arrow, ControlId other, bool visible);
     Settings OpenSettings();
     template <typename Handler>
     void Run(Handler&& handler);
@@ -103,6 +127,7 @@ class VorlaneForm final : private StartupWindow, private TuningControls {
     TuningState state_;
     Tuner tuner_;
     bool ended_ = false;
+    std::uint32_t followed_ = 0;
 };
 
 }  // namespace vorlane

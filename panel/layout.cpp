@@ -72,6 +72,24 @@ std::string Tooltip(const ControlHelp& help) {
     return text;
 }
 
+std::string_view LeadingCharacters(std::string_view utf8, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < utf8.size(); ++end) {
+        const bool continuation = (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80;
+        if (!continuation && characters++ == count) break;
+    }
+    return utf8.substr(0, end);
+}
+
+double FontScaleThatFits(const std::function<bool(double scale)>& fits) {
+    constexpr int kSteps = 32;
+    for (int step = kSteps; step > kSteps / 4; --step) {
+        const double scale = static_cast<double>(step) / kSteps;
+        if (fits(scale)) return scale;
+    }
+    return 0.25;
+}
+
 const ControlSpec* FindControl(std::string_view name_or_caption) {
     for (auto field : {&ControlSpec::name, &ControlSpec::caption}) {
         for (const ControlSpec& c : kControls) {

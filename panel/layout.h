@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,7 +90,7 @@ inline constexpr std::array<ControlSpec, 22> kControls = {{
     {Meter20,      kButton, "Meter20",      kInWindow, "20M",      600, 2520,  615,  375,   0},
     {Meter40,      kButton, "Meter40",      kInWindow, "40M",      600, 3480,  615,  375,   1},
     {Version,      kLabel,  "Version",      kInWindow, kVersionText, 1200, 240, 495,  255,  21},
-    {Label1,       kLabel,  "Label1",       kInWindow, "QZ9X",     120,  240,  735,  255,  14},
+    {Label1,       kLabel,  "Label1",       kInWindow, "QZ9X",     120,  240, 1035,  255,  14},
 }};
 // clang-format on
 }  // namespace layout_table
@@ -115,6 +116,20 @@ constexpr TwipsPoint PlaceOnWindow(const ControlSpec& control) {
     const ControlSpec& frame = Spec(*control.container);
     return {frame.left_twips + control.left_twips, frame.top_twips + control.top_twips};
 }
+
+// Label1 shows the call sign on one line, never wrapped, over the top line's room up to a
+// little before the version. Up to kCallSignShownWhole characters are shown whole (a portable
+// or maritime call such as "VE3/DL1ABC/P"): in the window's font where they fit, else in the
+// largest smaller size that fits, for letters as wide as W. A longer call sign is cut at the
+// label's right edge with an ellipsis; its tooltip and its accessible name hold it whole.
+inline constexpr std::size_t kCallSignShownWhole = 12;
+
+// The first `count` characters of a UTF-8 text (all of it when it has fewer).
+std::string_view LeadingCharacters(std::string_view utf8, std::size_t count);
+
+// The largest scale of a font, from 1 down in steps of 1/32 to 1/4, at which `fits` finds the
+// text fits; 1/4 when it fits at none.
+double FontScaleThatFits(const std::function<bool(double scale)>& fits);
 
 // The keys that press a control wherever the focus is in the window: a digit or a letter is
 // that key, unshifted; the rest are named keys.
@@ -158,7 +173,7 @@ inline constexpr std::array<ControlHelp, 18> kControlHelp = {{
     {Meter60,      Digit8,   "60 metre band",            "tunes the receiver to the band's USB preset in every mode"},
     {Meter80,      Digit9,   "80 metre band",            kBand},
     {ModeCW,       C,        "CW",                       "tunes the receiver to the band's CW preset, if it has one"},
-    {ModeSSB,      S,        "SSB",                      "tunes the receiver to the band's SSB preset, if it has one"},
+    {ModeSSB,      S,        "SSB",                      "retunes the receiver to the stored centre, in the band's sideband"},
     {ModeRTTY,     R,        "RTTY",                     "tunes the receiver to the band's RTTY preset, if it has one"},
     {Up,           PageUp,   "Frequency window up",      "slides the receiver's window up the band"},
     {Down,         PageDown, "Frequency window down",    "slides the receiver's window down the band"},

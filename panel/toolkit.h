@@ -20,6 +20,12 @@ class FormToolkit {
 
     // Up and Down only.
     virtual void SetVisible(ControlId id, bool visible) = 0;
+    virtual bool IsVisible(ControlId id) = 0;
+
+    // The keyboard focus. A control has it also while the window is not active, when it is the
+    // control that gets it back; moving it there then gives it back there.
+    virtual bool HasFocus(ControlId id) = 0;
+    virtual void MoveFocus(ControlId id) = 0;
 
     // Option buttons. Setting the choice from code never runs the option's click handler; a
     // chosen option clears the others of its group.

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-rigctl's command line, the same on both platforms:
 //
-//   vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT] [--quiet | --verbose]
+//   vorlane-rigctl [--server HOST:PORT[,offset=HZ]]... [--host HOST] [--port PORT]
+//                  [--follow [--both-ways] [--poll MS]] [--offset HZ] [--tune-while-transmitting]
+//                  [--quiet | --verbose]
 //
 // --server names one server and may be given again for more; --host and --port name one server
-// the older way (127.0.0.1 and 4532 when neither they nor --server is given).
+// the older way (127.0.0.1 and 4532 when neither they nor --server is given). --offset gives the
+// server named just before it its offset, as ",offset=HZ" does.
 #pragma once
 
 #include <optional>
@@ -12,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rig/follow.h"
 #include "rig/server_link.h"
 
 namespace vorlane::rigctl {
@@ -22,6 +26,8 @@ inline constexpr std::size_t kMaxServers = 32;
 
 struct Options {
     std::vector<Endpoint> servers;
+    std::vector<std::int32_t> offsets_hz;  // one per server: added to each frequency it is sent
+    FollowOptions follow;
     Verbosity verbosity = Verbosity::kNormal;  // the last of --quiet and --verbose given
 };
 

@@ -69,13 +69,21 @@ std::string PendingSettings::Post(std::int32_t code, std::int32_t value) {
         case command::kCentre: centre_hz_ = value; break;
         case command::kSpan: span_hz_ = value; break;
         case command::kFrequency: frequency_hz_ = value; break;
-        case command::kMode: mode_code_ = value; break;
+        case command::kMode:
+            mode_code_ = value;
+            rig_mode_.clear();
+            break;
         default: gain_code_ = value; break;
     }
     // The window's edges need both its centre and its span.
     if (row->setting == Setting::kSpectrum && !(centre_hz_ && span_hz_)) return {};
     settings_[Index(row->setting)] = {code, true, true};
     return {};
+}
+
+void PendingSettings::PostRigMode(std::string_view rig_mode) {
+    rig_mode_ = rig_mode;
+    settings_[Index(Setting::kMode)] = {command::kMode, true, true};
 }
 
 std::optional<Setting> PendingSettings::FirstWaiting() const {
@@ -93,14 +101,18 @@ std::optional<Batch> PendingSettings::Next() {
     const std::int32_t value = first.code == command::kMode     ? mode_code_
                                : first.code == command::kRfGain ? gain_code_
                                                                 : frequency_hz_;
-    const Row* row = Find(first.code, value);
     Batch batch{*setting, {}};
-    const std::int64_t centre = centre_hz_.value_or(0);
+    if (*setting == Setting::kMode && !rig_mode_.empty()) {
+        batch.lines.push_back("M " + rig_mode_ + " 0");
+        return batch;
+    }
+    const Row* row = Find(first.code, value);
+    const std::int64_t centre = std::int64_t{centre_hz_.value_or(0)} + offset_hz_;
     const std::int64_t half_span = span_hz_.value_or(0) / 2;
     for (const std::string_view pattern : row->lines) {
         if (pattern.empty()) break;
         std::string line(pattern);
-        Substitute(line, "{hz}", frequency_hz_);
+        Substitute(line, "{hz}", std::int64_t{frequency_hz_} + offset_hz_);
         Substitute(line, "{low}", centre - half_span);
         Substitute(line, "{high}", centre + half_span);
         batch.lines.push_back(std::move(line));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlane::rigctl {
@@ -32,6 +33,14 @@ class PendingSettings {
     // Takes one panel command. Returns an empty string when the mapping knows it, otherwise the
     // reason it is skipped ("mode 0x80 7: no rig mode for this code").
     std::string Post(std::int32_t code, std::int32_t value);
+
+    // A mode in the rig's own words ("PKTUSB"), as another server reported it: it replaces the
+    // mode code's line with "M PKTUSB 0" until the next mode command.
+    void PostRigMode(std::string_view rig_mode);
+
+    // Added to every frequency this server is sent (its tuning and its window's edges): a
+    // panadapter on the rig's IF or behind a converter is tuned that far from the rig.
+    void SetOffset(std::int32_t offset_hz) { offset_hz_ = offset_hz; }
 
     // The first waiting setting, as lines, and no longer waiting; nothing when none waits.
     std::optional<Batch> Next();
@@ -58,6 +67,8 @@ class PendingSettings {
     std::int32_t frequency_hz_ = 0;
     std::int32_t mode_code_ = 0;
     std::int32_t gain_code_ = 0;
+    std::string rig_mode_;  // empty: the mode code's line
+    std::int32_t offset_hz_ = 0;
 };
 
 }  // namespace vorlane::rigctl

@@ -1,11 +1,62 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rig/replies.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <system_error>
 #include <utility>
 
 namespace vorlane::rigctl {
+namespace {
+
+struct Code {
+    int code;
+    Reply::Kind kind;
+    std::string_view meaning;
+};
+
+// Hamlib's error codes as rigctld sends them, and 1 from servers that speak only part of the
+// protocol. Silent: the server is there but the radio behind it did not answer, or answered
+// garbled, or is switched off; those lines are sent again. Refused: the rig has no such function.
+// clang-format off
+constexpr std::array<Code, 21> kCodes = {{
+    {  1, Reply::Kind::kRefused, "not supported by this server"},
+    { -1, Reply::Kind::kFailed,  "invalid value"},
+    { -2, Reply::Kind::kFailed,  "invalid configuration of the server"},
+    { -3, Reply::Kind::kFailed,  "out of memory"},
+    { -4, Reply::Kind::kRefused, "not implemented for this rig"},
+    { -5, Reply::Kind::kSilent,  "timed out"},
+    { -6, Reply::Kind::kSilent,  "input/output error"},
+    { -7, Reply::Kind::kFailed,  "internal error of the server"},
+    { -8, Reply::Kind::kSilent,  "garbled answer from the radio"},
+    { -9, Reply::Kind::kFailed,  "rejected by the rig"},
+    {-10, Reply::Kind::kFailed,  "done, but the value was cut short"},
+    {-11, Reply::Kind::kRefused, "not available on this rig"},
+    {-12, Reply::Kind::kFailed,  "the VFO cannot be chosen"},
+    {-13, Reply::Kind::kSilent,  "error on the radio's bus"},
+    {-14, Reply::Kind::kSilent,  "collision on the radio's bus"},
+    {-15, Reply::Kind::kFailed,  "invalid argument"},
+    {-16, Reply::Kind::kFailed,  "invalid VFO"},
+    {-17, Reply::Kind::kFailed,  "value out of range"},
+    {-18, Reply::Kind::kFailed,  "no longer supported"},
+    {-19, Reply::Kind::kFailed,  "refused for security"},
+    {-20, Reply::Kind::kSilent,  "the radio is switched off"},
+}};
+// clang-format on
+
+const Code* Find(int code) {
+    const auto found = std::find_if(kCodes.begin(), kCodes.end(),
+                                    [code](const Code& c) { return c.code == code; });
+    return found == kCodes.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::string_view Meaning(int code) {
+    const Code* found = Find(code);
+    return found == nullptr ? std::string_view() : found->meaning;
+}
 
 Reply ParseReply(std::string_view line) {
     constexpr std::string_view kPrefix = "RPRT ";
@@ -14,9 +65,9 @@ Reply ParseReply(std::string_view line) {
     int code = 0;
     const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), code);
     if (error != std::errc() || end != line.data() + line.size()) return {Reply::Kind::kGarbage};
-    // -11: the rig has no such function; 1: a server that speaks only part of the protocol.
-    if (code == -11 || code == 1) return {Reply::Kind::kRefused, code};
-    return {code == 0 ? Reply::Kind::kOk : Reply::Kind::kFailed, code};
+    if (code == 0) return {Reply::Kind::kOk, 0};
+    const Code* found = Find(code);
+    return {found == nullptr ? Reply::Kind::kFailed : found->kind, code};
 }
 
 bool WantsVfo(std::string_view reply) { return reply == "1" || reply == "CHKVFO 1"; }

@@ -13,13 +13,18 @@
 
 namespace vorlane::rigctl {
 
-// One reply line of the server.
+// One reply line of the server. The number after "RPRT" is one of Hamlib's error codes, negated:
+// what the rig cannot do (refused: not sent again on the connection), the radio not answering
+// the server (silent: sent again until it does), or another failure of that one line.
 struct Reply {
-    enum class Kind { kOk, kFailed, kRefused, kGarbage };
+    enum class Kind { kOk, kFailed, kRefused, kSilent, kGarbage };
     Kind kind;
     int code = 0;  // the number after "RPRT"
 };
 Reply ParseReply(std::string_view line);
+
+// What a reply's code means, in a few words ("timed out"); empty for 0 and for unknown codes.
+std::string_view Meaning(int code);
 
 // VFO mode (rigctld --vfo): the server answers "\chk_vfo" with "1" (older servers: "CHKVFO 1"),
 // and then reads a VFO as the first argument of every command: "F currVFO 7100000". Anything

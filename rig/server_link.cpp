@@ -12,12 +12,21 @@ namespace {
 
 constexpr char kRetrying[] = "retrying";
 constexpr char kAtNextCommand[] = "connecting again at the next command";
+constexpr char kRadioSilent[] = "the radio does not answer";
+constexpr int kSilentRepeats = 3;
 
-// "within 5 s": how long a connection or an answer may take.
-std::string WithinReplyTimeout() {
-    return "within " +
-           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kReplyTimeout).count()) +
+// "5 s": how long a lookup, a connection or an answer may take.
+std::string ReplyTimeout() {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kReplyTimeout).count()) +
            " s";
+}
+
+std::string WithinReplyTimeout() { return "within " + ReplyTimeout(); }
+
+// A reply as the log quotes it: "RPRT -11" (not available on this rig).
+std::string Quoted(const std::string& text, const Reply& reply) {
+    const std::string_view meaning = reply.kind == Reply::Kind::kGarbage ? "" : Meaning(reply.code);
+    return "\"" + text + "\"" + (meaning.empty() ? "" : " (" + std::string(meaning) + ")");
 }
 
 std::size_t Index(Setting setting) { return static_cast<std::size_t>(setting); }
@@ -76,6 +85,18 @@ void ServerLink::Post(std::int32_t code, std::int32_t value, Clock::time_point n
     else if (last_code_ == command::kRfGain)
         gain_clicked_ = false;
     last_code_ = code;
+    Hold(code, now);
+}
+
+void ServerLink::Retune(std::optional<std::string> rig_mode, std::int32_t hz,
+                        Clock::time_point now) {
+    if (rig_mode) pending_.PostRigMode(*rig_mode);
+    pending_.Post(command::kFrequency, hz);
+    Hold(command::kFrequency, now);
+}
+
+void ServerLink::Hold(std::int32_t code, Clock::time_point now) {
+    if (question_) question_stale_ = true;
     if (!holding_since_) holding_since_ = now;
     switch (code) {
         case command::kFrequency: hold_until_ = now + SettleAfterClick(now); break;
@@ -90,30 +111,68 @@ void ServerLink::Post(std::int32_t code, std::int32_t value, Clock::time_point n
 
 Clock::time_point ServerLink::Run(Clock::time_point now) {
     if (state_ == State::kRetrying && now >= retry_at_) Connect(now);
+    if (state_ == State::kResolving && !told_slow_lookup_ && now >= lookup_since_ + kReplyTimeout) {
+        told_slow_lookup_ = true;
+        log_.Outage(name_ + ": the server's name is still being looked up, after " +
+                    ReplyTimeout());
+    }
     if (state_ == State::kConnecting && now >= deadline_) {
         AddressFailed("no connection " + WithinReplyTimeout());
         TryAddresses(now);
     }
     if (state_ == State::kOpen) {
-        if (in_flight_ && now >= deadline_)
-            Lost("no answer " + WithinReplyTimeout(), now);
-        else if (!in_flight_ && !vfo_mode_)
+        if (in_flight_ && now >= deadline_) {
+            TimedOut(now);
+        } else if (!in_flight_ && !vfo_mode_) {
             Send(std::string(kAskVfoMode), now);
-        else if (!in_flight_ && Settled(now) && now >= others_turn_until_)
+        } else if (!in_flight_ && Settled(now) && now >= others_turn_until_ && now >= resend_at_) {
             SendNext(now);
+        }
     }
+    const std::vector<std::string> counts = troubles_.Due(now);
+    for (const std::string& line : counts) log_.Outage(name_ + ": " + line);
+    if (!counts.empty()) {
+        // A trouble still going on once its count is told: its end is told too.
+        outage_.told = outage_.on;
+        silence_.told = silence_.on;
+    }
+    return std::min(Wake(now), troubles_.NextDue());
+}
 
+Clock::time_point ServerLink::Wake(Clock::time_point now) const {
     switch (state_) {
-        case State::kIdle:
-        case State::kResolving: return Clock::time_point::max();
+        case State::kIdle: return Clock::time_point::max();
+        case State::kResolving:
+            return told_slow_lookup_ ? Clock::time_point::max() : lookup_since_ + kReplyTimeout;
         case State::kRetrying: return retry_at_;
         case State::kConnecting: return deadline_;
         case State::kOpen: break;
     }
     if (in_flight_) return deadline_;
-    if (!pending_.Waiting() && !batch_) return Clock::time_point::max();
-    if (!holding_since_) return std::max(now, others_turn_until_);
-    return std::max(std::min(hold_until_, *holding_since_ + kMaxHold), others_turn_until_);
+    const bool held = HeldBack(now);
+    const auto not_before = std::max(others_turn_until_, resend_at_);
+    const auto ask_at = watch_ != nullptr ? std::max(watch_->AskAt(now, held), others_turn_until_)
+                                          : Clock::time_point::max();
+    if ((!pending_.Waiting() && !batch_) || held) return ask_at;
+    if (!holding_since_) return std::max(now, not_before);
+    return std::max(std::min(hold_until_, *holding_since_ + kMaxHold), not_before);
+}
+
+// Tuning that waits for the rig to stop transmitting holds back what comes after it too.
+bool ServerLink::HeldBack(Clock::time_point now) const {
+    const auto first = pending_.FirstWaiting();
+    return !batch_ && watch_ != nullptr &&
+           (first == Setting::kFrequency || first == Setting::kMode) && watch_->HoldTuning(now);
+}
+
+void ServerLink::Ask(Clock::time_point now, bool tuning_held) {
+    if (watch_ == nullptr) return;
+    auto question = watch_->Ask(now, tuning_held);
+    if (!question) return;
+    question_ = std::move(question);
+    question_reply_.clear();
+    question_stale_ = false;
+    Send(*vfo_mode_ ? WithVfo(question_->line) : question_->line, now, false);
 }
 
 // The quiet that tells a click's burst is over: kSettle after a click on its own, and within a
@@ -134,6 +193,7 @@ bool ServerLink::Settled(Clock::time_point now) const {
 void ServerLink::Connect(Clock::time_point now) {
     std::string why;
     state_ = State::kResolving;
+    lookup_since_ = now;
     switch (socket_.Resolve(server_, why)) {
         case Socket::Progress::kDone: return Resolved({}, now);
         case Socket::Progress::kPending: return;
@@ -144,6 +204,7 @@ void ServerLink::Connect(Clock::time_point now) {
 void ServerLink::Resolved(const std::string& why, Clock::time_point now) {
     if (state_ != State::kResolving) return;
     if (socket_.Addresses() == 0) return Lost("no address (" + why + ")", now);
+    told_slow_lookup_ = false;
     address_ = 0;
     address_why_.clear();
     TryAddresses(now);
@@ -174,6 +235,7 @@ void ServerLink::AddressFailed(const std::string& why) {
 
 void ServerLink::Opened() {
     state_ = State::kOpen;
+    reached_ = socket_.Address(address_);
     answered_ = false;
     reported_unasked_ = false;
     in_flight_ = false;
@@ -185,6 +247,8 @@ void ServerLink::Opened() {
     pending_.ResendAll();
     accepted_ = {};
     batch_.reset();
+    question_.reset();
+    if (watch_ != nullptr) watch_->Reset();
 }
 
 void ServerLink::Failed(const std::string& why, Clock::time_point now) {
@@ -196,33 +260,88 @@ void ServerLink::Failed(const std::string& why, Clock::time_point now) {
 
 void ServerLink::Closed(Clock::time_point now) { Lost("server closed the connection", now); }
 
-// A server that accepts and hangs up at once is as good as none: only its first answer ends the
-// outage, so the pause keeps growing and the outage is told once. A server that answered and
-// then closed with nothing waiting has not failed: the close is told, and whatever comes next,
-// a refused connection or a server that no longer answers, is a new outage and told too.
-void ServerLink::Lost(const std::string& why, Clock::time_point now) {
+// A line unanswered for kReplyTimeout. A server that answered the VFO question itself and holds
+// a command waits on its radio; rigctld holds even a new connection's question while its radio
+// keeps it waiting. Otherwise the server is as good as gone.
+void ServerLink::TimedOut(Clock::time_point now) {
+    if (vfo_mode_) {
+        const std::string& line = question_ ? question_->line : batch_->lines[next_line_];
+        const std::string why = "the server answers, but not \"" + line + "\" " +
+                                WithinReplyTimeout();
+        Drop(now);  // a late answer would be taken for the next line's
+        return RadioSilent(why, now);
+    }
+    if (!silence_.on) return Lost("no answer " + WithinReplyTimeout(), now);
+    Drop(now);
+}
+
+// Ends the connection; what was on its way waits again. Returns whether anything waits, and so
+// whether the link connects again after the pause.
+bool ServerLink::Drop(Clock::time_point now) {
     socket_.Close();
     in_flight_ = false;
     asking_vfo_ = false;
+    answered_ = false;
     if (batch_) pending_.Requeue(batch_->setting);  // its lines may not all have arrived
     batch_.reset();
-    const bool waiting = pending_.Waiting();
+    question_.reset();
+    if (watch_ != nullptr) watch_->Reset();
+    const bool waiting = pending_.Waiting() || (watch_ != nullptr && watch_->KeepConnected());
     if (waiting) {
         state_ = State::kRetrying;
         retry_at_ = now + backoff_.Next();
     } else {
         state_ = State::kIdle;
     }
+    return waiting;
+}
+
+// A server that accepts and hangs up at once, or answers only the VFO question, is as good as
+// none: only an answered command ends the outage, so the pause keeps growing and the outage is
+// told once. A server that answered and then closed with nothing waiting has not failed: the
+// close is told, and whatever comes next, a refused connection or a server that no longer
+// answers, is a new outage and told too.
+void ServerLink::Lost(const std::string& why, Clock::time_point now) {
+    const bool answered = answered_;
+    const bool waiting = Drop(now);
     const std::string line = name_ + ": " + why + "; " + (waiting ? kRetrying : kAtNextCommand);
-    if (answered_ && !waiting) {
-        log_.Notice(line);
-        told_outage_ = false;
-        told_close_ = true;
-    } else if (!told_outage_) {
-        log_.Outage(line);
-        told_outage_ = true;
+    if (answered && !waiting) {
+        told_close_ = troubles_.Arrived(why, now);
+        if (told_close_) log_.Notice(line);
+        outage_ = {};
+    } else if (!outage_.on) {
+        told_close_ = false;
+        outage_ = {true, troubles_.Arrived(why, now)};
+        if (outage_.told) log_.Outage(line);
     }
-    answered_ = false;
+}
+
+// Whatever went out since the radio last answered may not have reached it: the latest value of
+// every setting goes again, the frequency first.
+void ServerLink::RadioSilent(const std::string& why, Clock::time_point now) {
+    pending_.ResendAll();
+    accepted_ = {};
+    batch_.reset();
+    if (silence_.on) return;
+    silence_ = {true, troubles_.Arrived(kRadioSilent, now)};
+    if (silence_.told)
+        log_.Outage(name_ + ": " + kRadioSilent + ": " + why + "; sending the latest values again");
+}
+
+// A command the radio leaves unanswered again each time it has answered the others since is a
+// command it cannot do, not a radio that is switched off: without this, such a command would
+// send every setting again and again for ever.
+bool ServerLink::SilentEachTime(const std::string& line) {
+    if (silence_.on) return false;  // the same silence going on
+    const std::string key = Refusals::Key(line);
+    silent_repeats_ = key == silent_line_ ? silent_repeats_ + 1 : 1;
+    silent_line_ = key;
+    return silent_repeats_ >= kSilentRepeats;
+}
+
+// "localhost:4532 (::1)": the address reached, where the name is not that address.
+std::string ServerLink::Reached() const {
+    return reached_.empty() || reached_ == server_.host ? name_ : name_ + " (" + reached_ + ")";
 }
 
 void ServerLink::SendNext(Clock::time_point now) {
@@ -232,20 +351,27 @@ void ServerLink::SendNext(Clock::time_point now) {
             // goes before it, waits: that goes first, and the batch later with its latest value.
             if (const auto first = pending_.FirstWaiting(); first && *first <= batch_->setting) {
                 pending_.Requeue(batch_->setting);
+                gain_clicked_ = gain_clicked_ || batch_clicked_;
                 batch_.reset();
             }
         }
         FinishIfDone();
         if (!batch_) {
+            if (HeldBack(now)) {
+                holding_since_.reset();
+                return Ask(now, true);
+            }
             batch_ = pending_.Next();
             next_line_ = 0;
             batch_accepted_ = true;
             if (!batch_) {
                 holding_since_.reset();
-                return;
+                return Ask(now, false);
             }
-            const bool clicked = batch_->setting == Setting::kGain && gain_clicked_;
-            if (!AlwaysSent(batch_->setting) && !clicked &&
+            // A gain clicked again while its equal is on its way: this one is a click too.
+            batch_clicked_ =
+                batch_->setting == Setting::kGain && std::exchange(gain_clicked_, false);
+            if (!AlwaysSent(batch_->setting) && !batch_clicked_ &&
                 accepted_[Index(batch_->setting)] == batch_->lines) {
                 batch_.reset();
                 continue;
@@ -261,10 +387,10 @@ void ServerLink::SendNext(Clock::time_point now) {
     }
 }
 
-void ServerLink::Send(const std::string& line, Clock::time_point now) {
+void ServerLink::Send(const std::string& line, Clock::time_point now, bool traffic) {
     std::string why;
     if (!socket_.Send(line + "\n", why)) return Lost(why, now);
-    log_.Traffic("sent " + line + (named_ ? " to " + name_ : ""));
+    if (traffic) log_.Traffic("sent " + line + (named_ ? " to " + name_ : ""));
     in_flight_ = true;
     asking_vfo_ = !vfo_mode_;
     deadline_ = now + kReplyTimeout;
@@ -279,7 +405,6 @@ bool ServerLink::BatchDone() const {
 void ServerLink::FinishIfDone() {
     if (!batch_ || !BatchDone()) return;
     auto& accepted = accepted_[Index(batch_->setting)];
-    if (batch_->setting == Setting::kGain) gain_clicked_ = false;
     if (batch_accepted_)
         accepted = batch_->lines;
     else
@@ -294,7 +419,9 @@ void ServerLink::Received(std::string_view bytes, Clock::time_point now) {
             const std::string text = Printable(line.text) + "...";
             if (in_flight_)
                 log_.Notice(name_ + " answered \"" + text + "\" to \"" +
-                            (asking_vfo_ ? std::string(kAskVfoMode) : batch_->lines[next_line_]) +
+                            (asking_vfo_ ? std::string(kAskVfoMode)
+                             : question_ ? question_->line
+                                         : batch_->lines[next_line_]) +
                             "\"");
             return Lost("a reply longer than " + std::to_string(kMaxReplyLength) + " characters",
                         now);
@@ -312,44 +439,73 @@ void ServerLink::Answered(const LineReader::Line& reply_line, Clock::time_point 
         reported_unasked_ = true;
         return;
     }
-    log_.Traffic("got " + text + (named_ ? " from " + name_ : ""));
-    if (!answered_) {
+    if (!question_) log_.Traffic("got " + text + (named_ ? " from " + name_ : ""));
+    if (question_) {
+        question_reply_.push_back(reply_line.text);
+        if (question_reply_.size() < question_->reply_lines && !reply_line.text.starts_with("RPRT"))
+            return;  // more lines to come
+        in_flight_ = false;
+        // A question answered, like a command, shows the server and its radio there.
         answered_ = true;
-        backoff_.Reset();
-        const std::string line = "connected to " + name_;
-        if (told_outage_)
-            log_.Outage(line);  // back
-        else if (told_close_ || !ever_answered_)
-            log_.Notice(line);
-        told_outage_ = told_close_ = false;
-        ever_answered_ = true;
+        if (outage_.on && outage_.told) log_.Outage("connected to " + Reached());  // back
+        outage_ = {};
+        const LinkWatch::Question question = std::move(*question_);
+        question_.reset();
+        return watch_->Answered(question, question_reply_, question_stale_, now);
     }
     in_flight_ = false;
     if (asking_vfo_) {
         asking_vfo_ = false;
         vfo_mode_ = WantsVfo(reply_line.text);
+        // The server's return waits for a command answered: the question alone proves little.
+        if (!outage_.on && (told_close_ || !ever_connected_))
+            log_.Notice("connected to " + Reached());
+        told_close_ = false;
+        ever_connected_ = true;
         if (*vfo_mode_) log_.Notice(name_ + " wants a VFO with each command: sending currVFO");
         return;
     }
-    const std::string& line = batch_->lines[next_line_++];
+    const Reply reply = ParseReply(reply_line.text);
+    answered_ = true;
+    if (outage_.on && outage_.told) log_.Outage("connected to " + Reached());  // back
+    outage_ = {};
+
+    const std::string line = batch_->lines[next_line_++];
     // The rig's other clients (a logger, a panadapter following it) read the new frequency
     // before the rest of the click takes the rig again.
     if (batch_->setting == Setting::kFrequency) others_turn_until_ = now + kOthersTurn;
-    const Reply reply = ParseReply(reply_line.text);
+    const std::string answer = name_ + " answered " + Quoted(text, reply) + " to \"" + line + "\"";
     switch (reply.kind) {
-        case Reply::Kind::kOk: break;
+        case Reply::Kind::kOk:
+            if (silence_.on && silence_.told) log_.Outage(name_ + ": the radio answers again");
+            silence_ = {};
+            if (watch_ != nullptr) watch_->Accepted(line, now);
+            break;
         case Reply::Kind::kRefused:
-            if (refusals_.Record(line))
-                log_.Notice(name_ + " answered \"" + text + "\" to \"" + line +
-                            "\": not sent again");
+            if (refusals_.Record(line)) log_.Notice(answer + ": not sent again");
+            break;
+        case Reply::Kind::kSilent:
+            if (!SilentEachTime(line)) {
+                resend_at_ = now + backoff_.Next();
+                return RadioSilent(
+                    "the server answered " + Quoted(text, reply) + " to \"" + line + "\"", now);
+            }
+            // The radio answers the rest: this command is what it cannot do.
+            silence_ = {};
+            if (refusals_.Record(line)) log_.Notice(answer + " each time: not sent again");
             break;
         case Reply::Kind::kFailed:
         case Reply::Kind::kGarbage:
             batch_accepted_ = false;
-            log_.Notice(name_ + " answered \"" + text + "\" to \"" + line + "\"");
+            // Once for the run: the same click again gets the same answer.
+            if (told_answers_.insert(answer).second) log_.Notice(answer);
             break;
     }
     FinishIfDone();
+    // The pause starts afresh only once a connection has taken all that waited: a server that
+    // closes after every answer, so that each new connection sends the same frequency again,
+    // is not connected to again and again without a pause.
+    if (!batch_ && !pending_.Waiting()) backoff_.Reset();
 }
 
 }  // namespace vorlane::rigctl

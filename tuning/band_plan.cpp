@@ -16,4 +16,11 @@ const Band* FindBand(std::int16_t meters) {
     return band == kBands.end() ? nullptr : band;
 }
 
+const Band* FindBandHolding(std::int32_t hz) {
+    const auto* band = std::find_if(kBands.begin(), kBands.end(), [hz](const Band& b) {
+        return b.low_hz <= hz && hz <= b.high_hz;
+    });
+    return band == kBands.end() ? nullptr : band;
+}
+
 }  // namespace vorlane

@@ -82,6 +82,9 @@ using band_table::kBands;
 // The row of a band, or nullptr for a number that is no band of the panel.
 const Band* FindBand(std::int16_t meters);
 
+// The band whose edges hold `hz` (edges included), or nullptr outside every band.
+const Band* FindBandHolding(std::int32_t hz);
+
 // The band the panel starts on, with the centre of its SSB preset.
 inline constexpr std::int16_t kStartBandMeters = 20;
 

@@ -68,6 +68,24 @@ void Tuner::StepDown() {
     SendTune(transport_, state_.CenterHz, state_.SpanHz, mode_code::kUpperSideband);
 }
 
+void Tuner::SetBand(const Band& band) {
+    state_.BandMeters = band.meters;
+    state_.BandHighHz = band.high_hz;
+    state_.BandLowHz = band.low_hz;
+}
+
+void Tuner::Follow(std::int32_t centre_hz) {
+    state_.CenterHz = centre_hz;
+    const Band* band = FindBandHolding(centre_hz);
+    if (band == nullptr) {
+        controls_.ShowUp(false);
+        controls_.ShowDown(false);
+        return;
+    }
+    SetBand(*band);
+    RefreshArrows();
+}
+
 void Tuner::RefreshArrows() {
     controls_.ShowUp(true);
     controls_.ShowDown(true);
@@ -84,9 +102,7 @@ void Tuner::SendModePreset(Mode mode) {
 void Tuner::SelectBand(std::int16_t meters) {
     const Band* band = FindBand(meters);
     if (band == nullptr) return;
-    state_.BandMeters = band->meters;
-    state_.BandHighHz = band->high_hz;
-    state_.BandLowHz = band->low_hz;
+    SetBand(*band);
     SendRfGain(transport_, band->gain_code);
 
     if (band->rule == BandRule::ForcesCw) {

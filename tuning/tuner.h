@@ -17,6 +17,8 @@
 
 namespace vorlane {
 
+struct Band;
+
 class Tuner {
   public:
     Tuner(TuningState& state, TuningControls& controls, Transport& transport)
@@ -38,8 +40,16 @@ class Tuner {
     // A band button: the band's edges and gain code, its preset for the chosen mode, the arrows.
     void SelectBand(std::int16_t meters);
 
+    // The receiver was tuned from elsewhere (the rig's knob, a click in a panadapter): the
+    // centre is stored as it now is, and where it lies in another band that band's fields and
+    // edges are set as its button sets them; then the arrows are refreshed. Outside every band
+    // the centre is kept, the band's fields stay, and both arrows hide: there is no band to step
+    // in until a band button is clicked. Nothing is sent and no option changes.
+    void Follow(std::int32_t centre_hz);
+
   private:
     double HalfSpan() const { return state_.SpanHz / 2.0; }
+    void SetBand(const Band& band);  // the band's number and edges, as its button sets them
 
     TuningState& state_;
     TuningControls& controls_;

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "linux/app/end_signals.h"
+#include "linux/app/one_panel.h"
 #include "linux/app/panel_options.h"
 #include "linux/app/window_system.h"
 #include "linux/app/write_at_exit.h"
@@ -22,7 +23,14 @@ int main(int argc, char* argv[]) {
     // The bus first, before Qt looks for it: a bus that did not answer here must not be met
     // again, without a bound, by Qt's own use of it.
     vorlane::DBusTransport transport;
-    if (!transport.Connected()) vorlane::KeepOffTheSessionBus();
+    if (!transport.Connected()) {
+        vorlane::KeepOffTheSessionBus();
+    } else if (const auto another = vorlane::AnotherPanelHasTheFile(transport.Connection(),
+                                                                    options.settings.path)) {
+        // Before anything is sent: the panel that has the file keeps the receiver as it is.
+        std::cerr << *another << std::endl;
+        return 0;
+    }
     vorlane::PreferX11UnlessChosen();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlane"));

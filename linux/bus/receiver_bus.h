@@ -29,9 +29,10 @@ std::string CommandSignalName();
 DBusConnection* ListenForCommands(std::string& why);
 
 // Takes every message libdbus has already read and hands each command to `on_command`, in the
-// order of arrival; other messages are dropped. Stops early, returning false, when `on_command`
-// returns false.
+// order of arrival; other messages go to `on_other`, where given, and are dropped. Stops early,
+// returning false, when `on_command` returns false.
 bool TakeCommands(DBusConnection* bus,
-                  const std::function<bool(std::int32_t code, std::int32_t value)>& on_command);
+                  const std::function<bool(std::int32_t code, std::int32_t value)>& on_command,
+                  const std::function<void(DBusMessage* message)>& on_other = nullptr);
 
 }  // namespace vorlane

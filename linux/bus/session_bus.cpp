@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vorlane {
@@ -15,6 +16,18 @@ using Clock = std::chrono::steady_clock;
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
+}
+
+// Whether dbus-launch, which libdbus runs to start a bus for an X11 session, is on the PATH.
+bool DBusLaunchInstalled() {
+    const std::string path = Environment("PATH");
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const std::string folder = end > start ? path.substr(start, end - start) : ".";
+        if (access((folder + "/dbus-launch").c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -119,6 +132,13 @@ DBusConnection* OpenSessionBus(std::chrono::milliseconds bound, std::string& why
     if (bus == nullptr) {
         why = error.message != nullptr ? error.message : "cannot connect to " + address;
         dbus_error_free(&error);
+        // libdbus's own words for a failed autolaunch name its helper dbus-launch (of
+        // dbus-x11), also where that is not installed: say where a bus was looked for instead.
+        if (address == "autolaunch:" && !DBusLaunchInstalled()) {
+            why =
+                "DBUS_SESSION_BUS_ADDRESS is not set and $XDG_RUNTIME_DIR/bus is no bus of "
+                "this user's";
+        }
         return nullptr;
     }
     dbus_connection_set_exit_on_disconnect(bus, FALSE);
@@ -129,6 +149,21 @@ DBusConnection* OpenSessionBus(std::chrono::milliseconds bound, std::string& why
         return nullptr;
     }
     return bus;
+}
+
+DBusMessage* CallBus(DBusConnection* bus, const char* member, const std::string& argument,
+                     std::string& why) {
+    DBusMessage* call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                     DBUS_INTERFACE_DBUS, member);
+    const char* text = argument.c_str();
+    DBusMessage* reply = nullptr;
+    if (call == nullptr ||
+        !dbus_message_append_args(call, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
+        why = "out of memory";
+    else
+        reply = CallWithin(bus, call, kBusAnswerBound, why);
+    if (call != nullptr) dbus_message_unref(call);
+    return reply;
 }
 
 }  // namespace vorlane

@@ -41,4 +41,9 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline);
 DBusMessage* CallWithin(DBusConnection* bus, DBusMessage* call, std::chrono::milliseconds bound,
                         std::string& why);
 
+// Calls the bus's `member` with one string argument within kBusAnswerBound ("AddMatch" with a
+// rule, "NameHasOwner" with a name): the reply, or nothing with the reason in `why`.
+DBusMessage* CallBus(DBusConnection* bus, const char* member, const std::string& argument,
+                     std::string& why);
+
 }  // namespace vorlane

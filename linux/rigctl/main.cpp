@@ -24,7 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "linux/bus/panel_bus.h"
 #include "linux/bus/receiver_bus.h"
+#include "rig/follow.h"
 #include "rig/options.h"
 #include "rig/server_link.h"
 
@@ -179,6 +181,18 @@ struct Server {
     ServerLink link;
 };
 
+// The panel on the bus, while it holds its name.
+class BusPanel final : public vorlane::rigctl::PanelFollower {
+  public:
+    explicit BusPanel(DBusConnection* bus) : bus_(bus) {}
+    bool Present() const override { return present; }
+    void Follow(std::int32_t centre_hz) override { vorlane::SendFollow(bus_, centre_hz); }
+    bool present = false;
+
+  private:
+    DBusConnection* bus_;
+};
+
 int BusLost() {
     std::fputs("vorlane-rigctl: the session bus went away; no more commands can arrive\n", stderr);
     return 1;
@@ -202,28 +216,52 @@ int main(int argc, char* argv[]) {
     // A lost bus is reported here, not ended in silence inside libdbus.
     dbus_connection_set_exit_on_disconnect(bus, FALSE);
 
+    BusPanel panel(bus);
+    if (options.follow.follow) {
+        const auto present = vorlane::WatchForPanel(bus, why);
+        if (!present) {
+            std::fprintf(stderr,
+                         "vorlane-rigctl: cannot watch for the panel on the session bus: %s\n",
+                         why.c_str());
+            return 1;
+        }
+        panel.present = *present;
+    }
+
     std::string names;
     std::vector<std::unique_ptr<Server>> servers;
+    std::vector<ServerLink*> links;
     for (const Endpoint& endpoint : options.servers) {
         servers.push_back(std::make_unique<Server>(endpoint, log, options.servers.size() > 1));
+        links.push_back(&servers.back()->link);
         names += (names.empty() ? "" : ", ") + endpoint.Name();
     }
+    const vorlane::rigctl::Follow follow(options.follow, links, options.offsets_hz, panel, log);
     log.Info("listening on the session bus: " + vorlane::CommandSignalName() +
              (servers.size() > 1 ? ", rig servers " : ", rig server ") + names);
 
     std::vector<pollfd> fds(servers.size() + 1);
     while (true) {
         // Messages libdbus has already read come first; the bus's socket may have nothing more.
-        vorlane::TakeCommands(bus, [&servers](std::int32_t code, std::int32_t value) {
-            const auto now = Clock::now();
-            for (auto& server : servers) server->link.Post(code, value, now);
-            return true;
-        });
+        vorlane::TakeCommands(
+            bus,
+            [&servers](std::int32_t code, std::int32_t value) {
+                const auto now = Clock::now();
+                for (auto& server : servers) server->link.Post(code, value, now);
+                return true;
+            },
+            [&panel](DBusMessage* message) {
+                if (const auto present = vorlane::PanelPresence(message)) panel.present = *present;
+            });
         if (!dbus_connection_get_is_connected(bus)) return BusLost();
 
         const auto now = Clock::now();
         auto wake = Clock::time_point::max();
-        fds[0] = {bus_fd, POLLIN, 0};
+        // A Follow for the panel that the socket did not take at once goes out when it can.
+        fds[0] = {
+            bus_fd,
+            static_cast<short>(POLLIN | (dbus_connection_has_messages_to_send(bus) ? POLLOUT : 0)),
+            0};
         for (std::size_t i = 0; i < servers.size(); ++i) {
             wake = std::min(wake, servers[i]->link.Run(now));
             fds[i + 1] = servers[i]->socket.Poll(servers[i]->link);

@@ -15,7 +15,7 @@ extern const char kPanelInterfaceXml[];
 
 // The calls the service answers itself, with the arguments each takes.
 struct ServiceMethod {
-    enum class Call { Press, Get, GetAll, Set, Introspect } call;
+    enum class Call { Press, Activate, Follow, Get, GetAll, Set, Introspect } call;
     const char* interface;
     const char* member;
     const char* signature;
@@ -33,8 +33,10 @@ constexpr char kErrorBusStalled[] = "org.vorlane.Panel1.Error.BusStalled";
 using Call = ServiceMethod::Call;
 
 // clang-format off
-constexpr std::array<ServiceMethod, 5> kMethods = {{
+constexpr std::array<ServiceMethod, 6> kMethods = {{
     {Call::Press,      kPanelInterface,               "Press",      "s",   "one string, the control's name or caption"},
+    {Call::Activate,   kPanelInterface,               "Activate",   "",    "no arguments"},
+    {Call::Follow,     kPanelInterface,               "Follow",     "i",   "one int32, the receiver's centre in Hz"},
     {Call::Get,        DBUS_INTERFACE_PROPERTIES,     "Get",        "ss",  "two strings, an interface and a property name"},
     {Call::GetAll,     DBUS_INTERFACE_PROPERTIES,     "GetAll",     "s",   "one string, an interface name"},
     {Call::Set,        DBUS_INTERFACE_PROPERTIES,     "Set",        "ssv", "an interface, a property name and a value (ssv)"},
@@ -49,15 +51,15 @@ const ServiceMethod* FindMethod(DBusMessage* call) {
     return nullptr;
 }
 
-using Field = std::variant<std::int32_t PanelProperties::*, bool PanelProperties::*,
-                           std::string PanelProperties::*>;
+using Field = std::variant<std::int32_t PanelProperties::*, std::uint32_t PanelProperties::*,
+                           bool PanelProperties::*, std::string PanelProperties::*>;
 struct Property {
     const char* name;
     Field field;
 };
 
 // clang-format off
-constexpr std::array<Property, 9> kProperties = {{
+constexpr std::array<Property, 10> kProperties = {{
     {"Band",        &PanelProperties::band_meters},
     {"CenterHz",    &PanelProperties::centre_hz},
     {"SpanHz",      &PanelProperties::span_hz},
@@ -67,6 +69,7 @@ constexpr std::array<Property, 9> kProperties = {{
     {"UpVisible",   &PanelProperties::up_visible},
     {"DownVisible", &PanelProperties::down_visible},
     {"CallSign",    &PanelProperties::call_sign},
+    {"Followed",    &PanelProperties::followed},
 }};
 // clang-format on
 
@@ -91,6 +94,11 @@ void AppendVariant(DBusMessageIter* iter, int type, const char* signature, const
 void AppendValue(DBusMessageIter* iter, std::int32_t value) {
     const dbus_int32_t v = value;
     AppendVariant(iter, DBUS_TYPE_INT32, DBUS_TYPE_INT32_AS_STRING, &v);
+}
+
+void AppendValue(DBusMessageIter* iter, std::uint32_t value) {
+    const dbus_uint32_t v = value;
+    AppendVariant(iter, DBUS_TYPE_UINT32, DBUS_TYPE_UINT32_AS_STRING, &v);
 }
 
 void AppendValue(DBusMessageIter* iter, bool value) {
@@ -303,6 +311,11 @@ void PanelService::Answer(DBusMessage* call, const ServiceMethod& method) {
     }
     switch (method.call) {
         case Call::Press: Press(call); return;
+        case Call::Activate:
+            panel_.Activate();
+            outgoing_.Send(dbus_message_new_method_return(call));
+            return;
+        case Call::Follow: Follow(call); return;
         case Call::Get: outgoing_.Send(Get(call)); return;
         case Call::GetAll: outgoing_.Send(GetAll(call)); return;
         case Call::Set:
@@ -357,6 +370,23 @@ void PanelService::Press(DBusMessage* call) {
         case PressOutcome::Ended: break;
     }
     outgoing_.Send(Error(call, kErrorEnded, "the panel has ended; it presses nothing more"));
+}
+
+void PanelService::Follow(DBusMessage* call) {
+    dbus_int32_t centre_hz = 0;
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_INT32, &centre_hz, DBUS_TYPE_INVALID);
+    if (centre_hz <= 0) {
+        outgoing_.Send(Error(
+            call, DBUS_ERROR_INVALID_ARGS,
+            "Follow takes the receiver's centre in Hz, above 0, not " + std::to_string(centre_hz)));
+        return;
+    }
+    if (panel_.Follow(centre_hz) == PressOutcome::Ended) {
+        outgoing_.Send(Error(call, kErrorEnded, "the panel has ended; it follows nothing more"));
+        return;
+    }
+    // A caller that asked for no reply (the bridge) gets none.
+    if (!dbus_message_get_no_reply(call)) outgoing_.Send(dbus_message_new_method_return(call));
 }
 
 DBusMessage* PanelService::Get(DBusMessage* call) {

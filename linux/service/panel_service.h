@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel on the session bus, for scripts: the name org.vorlane.Panel, the object
 // /org/vorlane/Panel1 with the interface org.vorlane.Panel1 (linux/service/org.vorlane.Panel1.xml):
-// the method Press and read-only properties announced by PropertiesChanged, beside the standard
-// Introspectable, Properties and Peer (libdbus answers Peer itself).
+// the methods Press, Activate and Follow and read-only properties announced by
+// PropertiesChanged, beside the standard Introspectable, Properties and Peer (libdbus answers
+// Peer itself).
 //
 // Responsibilities: answers the calls that the connection's dispatch hands it, presses through
 // ScriptedPanel, and after every handler sends PropertiesChanged with the properties that
@@ -20,13 +21,10 @@
 #include <cstdint>
 #include <string>
 
+#include "linux/bus/panel_bus.h"
 #include "panel/layout.h"
 
 namespace vorlane {
-
-inline constexpr char kPanelBusName[] = "org.vorlane.Panel";
-inline constexpr char kPanelPath[] = "/org/vorlane/Panel1";
-inline constexpr char kPanelInterface[] = "org.vorlane.Panel1";
 
 // What the panel shows, as the properties carry it.
 struct PanelProperties {
@@ -39,6 +37,7 @@ struct PanelProperties {
     bool up_visible = false;
     bool down_visible = false;
     std::string call_sign;
+    std::uint32_t followed = 0;  // the Follow calls the panel took
 };
 
 enum class PressOutcome { Pressed, Hidden, Ended };
@@ -69,6 +68,12 @@ class ScriptedPanel {
     virtual ~ScriptedPanel() = default;
     // What a click on the button or option does; it returns once the handler has run.
     virtual PressOutcome Press(ControlId id) = 0;
+    // Brings the window to the front, restored and active: a second start on the same settings
+    // file asks this of the panel that has it.
+    virtual void Activate() = 0;
+    // The receiver is now tuned to `centre_hz` by someone else: VorlaneForm::Follow. Pressed
+    // when it ran, Ended when the panel runs nothing more.
+    virtual PressOutcome Follow(std::int32_t centre_hz) = 0;
     virtual PanelProperties Properties() = 0;
 };
 
@@ -92,6 +97,7 @@ class PanelService {
 
     void Answer(DBusMessage* call, const ServiceMethod& method);
     void Press(DBusMessage* call);
+    void Follow(DBusMessage* call);
     DBusMessage* Get(DBusMessage* call);
     DBusMessage* GetAll(DBusMessage* call);
     DBusMessage* Introspect(DBusMessage* call);

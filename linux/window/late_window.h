@@ -25,6 +25,9 @@ class LateWindow final : public FormToolkit {
 
     // FormToolkit
     void SetVisible(ControlId id, bool visible) override { EnsureWindow().SetVisible(id, visible); }
+    bool IsVisible(ControlId id) override { return EnsureWindow().IsVisible(id); }
+    bool HasFocus(ControlId id) override { return EnsureWindow().HasFocus(id); }
+    void MoveFocus(ControlId id) override { EnsureWindow().MoveFocus(id); }
     bool IsChosen(ControlId id) override { return EnsureWindow().IsChosen(id); }
     void SetChosen(ControlId id, bool chosen) override { EnsureWindow().SetChosen(id, chosen); }
     void SetText(ControlId id, std::string_view text) override;

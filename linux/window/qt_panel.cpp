@@ -21,11 +21,14 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
 
 #include "linux/app/settings_location.h"
+#include "linux/window/accessible_buttons.h"
+#include "linux/window/one_line_label.h"
 #include "panel/placement.h"
 
 namespace vorlane {
@@ -110,6 +113,7 @@ std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string
 
 QtPanel::QtPanel()
     : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())), paint_later_(this) {
+    UsePanelAccessibleButtons();
     setObjectName(ToQString(kWindow.name));
     setWindowTitle(ToQString(kWindow.title));
     // The icon is made once the event loop runs, after the window is on the screen: reading it
@@ -179,11 +183,7 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
             groups_[static_cast<std::size_t>(spec.id)] = group;
             return new QGroupBox(caption, parent);
         }
-        case ControlKind::Label: {
-            auto* label = new QLabel(caption, parent);
-            label->setTextFormat(Qt::PlainText);
-            return label;
-        }
+        case ControlKind::Label: return new OneLineLabel(caption, parent);
     }
     return nullptr;
 }
@@ -219,6 +219,17 @@ bool QtPanel::Press(ControlId id) {
     return true;
 }
 
+std::optional<ControlId> QtPanel::IdOf(const QWidget* control) const {
+    const auto found = std::find(controls_.begin(), controls_.end(), control);
+    if (found == controls_.end()) return std::nullopt;
+    return static_cast<ControlId>(found - controls_.begin());
+}
+
+void QtPanel::Follow(std::int32_t centre_hz) {
+    form_->Follow(centre_hz);
+    if (after_handler_) after_handler_();
+}
+
 QAbstractButton* QtPanel::Option(ControlId id) const {
     return qobject_cast<QAbstractButton*>(Control(id));
 }
@@ -228,6 +239,11 @@ QButtonGroup* QtPanel::GroupOf(ControlId option) const {
 }
 
 void QtPanel::SetVisible(ControlId id, bool visible) { Control(id)->setVisible(visible); }
+bool QtPanel::IsVisible(ControlId id) { return !Control(id)->isHidden(); }
+
+// The window's focus widget, which it keeps while another window is active.
+bool QtPanel::HasFocus(ControlId id) { return focusWidget() == Control(id); }
+void QtPanel::MoveFocus(ControlId id) { Control(id)->setFocus(); }
 
 bool QtPanel::IsChosen(ControlId id) { return Option(id)->isChecked(); }
 
@@ -244,7 +260,7 @@ void QtPanel::SetChosen(ControlId id, bool chosen) {
 }
 
 void QtPanel::SetText(ControlId id, std::string_view text) {
-    static_cast<QLabel*>(Control(id))->setText(ToQString(text));
+    static_cast<OneLineLabel*>(Control(id))->Show(ToQString(text));
 }
 
 float QtPanel::LeftTwips() { return left_.Twips(pos().x(), dpi_); }

@@ -7,7 +7,8 @@
 // linux/window/paint_later.h) to VorlaneForm::Click, and the window's closing to
 // VorlaneForm::Close, once, however the panel ends: the user's close, a signal, the session
 // manager's logout or the application quitting. Each button and option has its shortcut key,
-// working wherever the focus is in the window, and its tooltip, also its accessible description.
+// working wherever the focus is in the window, and its tooltip, also its accessible description;
+// an assistive tool's actions on it press it as a click does (linux/window/accessible_buttons.h).
 // Implements FormToolkit, the only way the form reaches it.
 // Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
 #pragma once
@@ -46,9 +47,13 @@ class QtPanel final : public QWidget, public FormToolkit {
     void AfterEveryHandler(std::function<void()> callback) { after_handler_ = std::move(callback); }
 
     // What a click on a button or option does, through the toolkit's own click: an option is
-    // chosen first, then the form runs the handler. A shortcut and a script press this way.
-    // False, doing nothing, for a label, a frame or a hidden arrow.
+    // chosen first, then the form runs the handler. A shortcut, a script and an assistive tool's
+    // action press this way. False, doing nothing, for a label, a frame or a hidden arrow.
     bool Press(ControlId id);
+
+    // The receiver was tuned from elsewhere: VorlaneForm::Follow, then what runs after every
+    // handler.
+    void Follow(std::int32_t centre_hz);
 
     bool Closed() const { return shut_down_; }  // shutdown has run; no handler runs any more
 
@@ -66,10 +71,14 @@ class QtPanel final : public QWidget, public FormToolkit {
     std::optional<Place> LastKnownPlace() const { return last_place_; }
 
     QWidget* Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
+    std::optional<ControlId> IdOf(const QWidget* control) const;
     int Dpi() const { return dpi_; }
 
     // FormToolkit
     void SetVisible(ControlId id, bool visible) override;
+    bool IsVisible(ControlId id) override;
+    bool HasFocus(ControlId id) override;
+    void MoveFocus(ControlId id) override;
     bool IsChosen(ControlId id) override;
     void SetChosen(ControlId id, bool chosen) override;
     void SetText(ControlId id, std::string_view text) override;

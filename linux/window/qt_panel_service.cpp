@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linux/window/qt_panel_service.h"
 
+#include "linux/window/bring_to_front.h"
+
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QLabel>
@@ -64,9 +66,19 @@ void QtPanelService::WatchWrites() {
     writable_->setEnabled(dbus_connection_has_messages_to_send(bus_));
 }
 
+void QtPanelService::Activate() {
+    if (!panel_.Closed()) BringToFront(panel_);
+}
+
 PressOutcome QtPanelService::Press(ControlId id) {
     if (form_.Ended() || panel_.Closed()) return PressOutcome::Ended;
     return panel_.Press(id) ? PressOutcome::Pressed : PressOutcome::Hidden;
+}
+
+PressOutcome QtPanelService::Follow(std::int32_t centre_hz) {
+    if (form_.Ended() || panel_.Closed()) return PressOutcome::Ended;
+    panel_.Follow(centre_hz);
+    return PressOutcome::Pressed;
 }
 
 std::string QtPanelService::ChosenCaption(ControlId frame) const {
@@ -90,6 +102,7 @@ PanelProperties QtPanelService::Properties() {
     p.gain = ChosenCaption(ControlId::RFGain);
     p.up_visible = !panel_.Control(ControlId::Up)->isHidden();
     p.down_visible = !panel_.Control(ControlId::Down)->isHidden();
+    p.followed = form_.Followed();
     p.call_sign = static_cast<QLabel*>(panel_.Control(ControlId::Label1))->text().toStdString();
     return p;
 }

@@ -28,6 +28,8 @@ class QtPanelService final : public QObject, private ScriptedPanel {
   private:
     // ScriptedPanel
     PressOutcome Press(ControlId id) override;
+    void Activate() override;
+    PressOutcome Follow(std::int32_t centre_hz) override;
     PanelProperties Properties() override;
 
     void Dispatch();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "panel/startup.h"
 #include "tests/support/support.h"
@@ -224,6 +227,37 @@ TEST(Clicks, FortyMetresWithSsbThenUp) {
     panel.form.Click(Up);
     EXPECT_EQ(panel.transport.Take(), TuneSet(7225000, 150000, 3));
     EXPECT_FALSE(panel.toolkit.visible[Up]);
+}
+
+// A focused arrow that hides at its band edge hands the focus on: to the other arrow, or, with
+// both arrows hidden, to the current band's button. The window system's own choice, the next
+// control in tab order, would be another band's button. A focus elsewhere stays where it is.
+TEST(Focus, AnArrowThatHidesHandsItToTheOtherArrowOrTheBand) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> ini;
+        ControlId focus;
+        std::vector<ControlId> clicks;
+        ControlId focus_after;
+    };
+    const Case cases[] = {
+        {"> to the upper edge", std::nullopt, Up, {Up}, Down},
+        {"< to the lower edge", std::nullopt, Down, {Down, Down, Down}, Up},
+        {"a band narrower than the window hides both",
+         "[User]\r\nFreqSpan=500\r\n",
+         Up,
+         {Meter40},
+         Meter40},
+        {"the focus on an option", std::nullopt, ModeSSB, {Up}, ModeSSB},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Panel panel(test.ini);
+        panel.Opened();
+        panel.toolkit.focus = test.focus;
+        for (ControlId click : test.clicks) panel.form.Click(click);
+        EXPECT_EQ(panel.toolkit.focus, test.focus_after);
+    }
 }
 
 }  // namespace

@@ -58,12 +58,32 @@ TEST(RigOptions, GoodCommandLinesNameTheirServers) {
         {{"-q"}, Verbosity::kQuiet},
         {{"--verbose"}, Verbosity::kVerbose},
         {{"-v"}, Verbosity::kVerbose},
-        {{"-v", "-q"}, Verbosity::kQuiet},  // the last one given
-        {{"--quiet", "--verbose"}, Verbosity::kVerbose},
+        {{"-v", "--verbose"}, Verbosity::kVerbose},
     };
     for (const auto& [arguments, verbosity] : levels)
         EXPECT_EQ(Parse(arguments).options.verbosity, verbosity)
             << testing::PrintToString(arguments);
+}
+
+TEST(RigOptions, FollowingTheRigAndEachServersOffset) {
+    const Result plain = Parse({});
+    EXPECT_FALSE(plain.options.follow.follow);
+    EXPECT_TRUE(plain.options.follow.hold_while_transmitting);
+    EXPECT_EQ(plain.options.follow.poll, kDefaultPoll);
+    EXPECT_EQ(plain.options.offsets_hz, std::vector<std::int32_t>{0});
+
+    const Result result =
+        Parse({"--follow", "--both-ways", "--poll=100", "--tune-while-transmitting", "--server",
+               "rig:4532", "--server", "gqrx:7356,offset=-12000", "--server", "sdr:4533",
+               "--offset", "+125000000", "--port", "4534"});
+    ASSERT_EQ(result.parsed, Parsed::kRun) << result.problem;
+    EXPECT_EQ(Names(result.options),
+              (std::vector<std::string>{"127.0.0.1:4534", "rig:4532", "gqrx:7356", "sdr:4533"}));
+    EXPECT_EQ(result.options.offsets_hz, (std::vector<std::int32_t>{0, 0, -12000, 125000000}));
+    EXPECT_TRUE(result.options.follow.follow);
+    EXPECT_TRUE(result.options.follow.both_ways);
+    EXPECT_FALSE(result.options.follow.hold_while_transmitting);
+    EXPECT_EQ(result.options.follow.poll, std::chrono::milliseconds(100));
 }
 
 TEST(RigOptions, HelpAndVersionEndTheProgram) {
@@ -120,6 +140,30 @@ TEST(RigOptions, ABadCommandLineNamesTheOptionAndWhatIsWrong) {
         {{"-x"}, "unknown option '-x'"},
         {{"--quiet=yes"}, "option '--quiet' takes no value"},
         {{"4532"}, "unexpected argument '4532'"},
+        // Two levels of the log at once: neither is taken, even beside --help.
+        {{"--quiet", "--verbose"},
+         "options '--quiet' and '--verbose' exclude each other: give one of them"},
+        {{"-v", "-q"}, "options '--quiet' and '--verbose' exclude each other: give one of them"},
+        {{"-qv", "--help"},
+         "options '--quiet' and '--verbose' exclude each other: give one of them"},
+        {{"--poll", "99"},
+         "bad value '99' for option '--poll': not a whole number of milliseconds from 100 to "
+         "60000"},
+        {{"--poll", "1e3"},
+         "bad value '1e3' for option '--poll': not a whole number of milliseconds from 100 to "
+         "60000"},
+        {{"--follow", "--poll"}, "option '--poll' needs a value"},
+        {{"--both-ways"}, "--both-ways goes with --follow"},
+        {{"--offset", "-12000"}, "--offset belongs to a server: give it after that --server"},
+        {{"--server", "a:1", "--offset", "12k"},
+         "bad value '12k' for option '--offset': not a whole number of hertz from -1000000000 to "
+         "1000000000"},
+        {{"--server", "a:1,offset=3000000000"},
+         "bad value 'a:1,offset=3000000000' for option '--server': the offset is not a whole "
+         "number of hertz from -1000000000 to 1000000000"},
+        {{"--server", "a:1,gain=3"},
+         "bad value 'a:1,gain=3' for option '--server': after the port only ,offset=HZ may follow"},
+        {{"--server", "a:1,offset=5", "--server", "a:1"}, "the server 'a:1' is named twice"},
     };
     for (const auto& [arguments, problem] : cases) {
         const Result result = Parse(arguments);

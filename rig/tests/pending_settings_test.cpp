@@ -150,5 +150,31 @@ TEST(PendingSettings, ANewConnectionGetsEveryLatestValueAgain) {
               (std::vector<Lines>{{"F 14225000"}, {"M USB 0"}, {"L PREAMP 0", "L ATT 10"}}));
 }
 
+// A follower of the rig: its offset moves every frequency it is sent, and a mode the rig
+// reported in its own words goes out as it stands, until the panel's next mode command.
+TEST(PendingSettings, AnOffsetMovesEveryFrequencyAndARigModeGoesOutAsReported) {
+    PendingSettings pending;
+    pending.SetOffset(-12000);
+    for (const auto& [code, value] : Posts{{command::kCentre, 7200000},
+                                           {command::kSpan, 150000},
+                                           {command::kMode, 4},
+                                           {command::kFrequency, 7200000}})
+        EXPECT_EQ(pending.Post(code, value), "");
+    EXPECT_EQ(Drain(pending),
+              (std::vector<Lines>{{"F 7188000"},
+                                  {"M LSB 0"},
+                                  {"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7113000",
+                                   "L SPECTRUM_EDGE_HIGH 7263000"}}));
+    pending.PostRigMode("PKTUSB");
+    EXPECT_EQ(Drain(pending), (std::vector<Lines>{{"M PKTUSB 0"}}));
+    pending.ResendAll();
+    EXPECT_EQ(Drain(pending)[1], (Lines{"M PKTUSB 0"})) << "the latest mode, on a new connection";
+    EXPECT_EQ(pending.Post(command::kMode, 5), "");
+    EXPECT_EQ(Drain(pending), (std::vector<Lines>{{"M CW 0"}}));
+    pending.SetOffset(2147483647);
+    EXPECT_EQ(pending.Post(command::kFrequency, 2147483647), "");
+    EXPECT_EQ(Drain(pending), (std::vector<Lines>{{"F 4294967294"}})) << "no 32-bit wrap";
+}
+
 }  // namespace
 }  // namespace vorlane::rigctl

@@ -14,8 +14,18 @@ TEST(Replies, RepliesAreReadStrictly) {
         {"RPRT 0", {Reply::Kind::kOk, 0}},
         {"RPRT -11", {Reply::Kind::kRefused, -11}},
         {"RPRT 1", {Reply::Kind::kRefused, 1}},
+        {"RPRT -4", {Reply::Kind::kRefused, -4}},
         {"RPRT -1", {Reply::Kind::kFailed, -1}},
         {"RPRT -9", {Reply::Kind::kFailed, -9}},
+        {"RPRT -17", {Reply::Kind::kFailed, -17}},
+        {"RPRT -99", {Reply::Kind::kFailed, -99}},
+        // The radio behind the server did not answer it, answered garbled, or is off.
+        {"RPRT -5", {Reply::Kind::kSilent, -5}},
+        {"RPRT -6", {Reply::Kind::kSilent, -6}},
+        {"RPRT -8", {Reply::Kind::kSilent, -8}},
+        {"RPRT -13", {Reply::Kind::kSilent, -13}},
+        {"RPRT -14", {Reply::Kind::kSilent, -14}},
+        {"RPRT -20", {Reply::Kind::kSilent, -20}},
         {"RPRT", {Reply::Kind::kGarbage}},
         {"RPRT ", {Reply::Kind::kGarbage}},
         {"RPRT 0x", {Reply::Kind::kGarbage}},
@@ -30,6 +40,14 @@ TEST(Replies, RepliesAreReadStrictly) {
         EXPECT_EQ(reply.kind, expected.kind) << line;
         EXPECT_EQ(reply.code, expected.code) << line;
     }
+}
+
+TEST(Replies, EachCodeHasItsMeaning) {
+    EXPECT_EQ(Meaning(-5), "timed out");
+    EXPECT_EQ(Meaning(-11), "not available on this rig");
+    EXPECT_EQ(Meaning(1), "not supported by this server");
+    EXPECT_EQ(Meaning(0), "");
+    EXPECT_EQ(Meaning(-99), "") << "a code Hamlib does not have";
 }
 
 TEST(Replies, LinesAreCutFromAnyChunksWithinTheBound) {

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/commands.h"
+#include "rig/recurrences.h"
 
 namespace vorlane::rigctl {
 namespace {
@@ -384,6 +387,7 @@ TEST_F(Link, AfterAQuietCloseTheNextOutageIsToldOnceAndTheReturnToo) {
         {Socket::Progress::kDone, "127.0.0.1:4532: no answer within 5 s; retrying"},
     };
     for (const auto& [opening, outage] : cases) {
+        now += Recurrences::kWindow;  // each case a trouble of its own, not the last one back
         socket.sent.clear();
         Click(7200000, 4, 1);
         Exchange();
@@ -446,7 +450,8 @@ TEST_F(Link, EveryAddressIsTriedInTurnBeforeTheServerIsCalledAbsent) {
 
 TEST_F(Link, ALookupHoldsNothingAndItsFailureIsAnOutage) {
     socket.lookup = Socket::Progress::kPending;
-    EXPECT_EQ(link.Run(now), Clock::time_point::max()) << "until the platform has the addresses";
+    EXPECT_EQ(link.Run(now), now + kReplyTimeout)
+        << "until the platform has the addresses, or it is time to say the lookup is slow";
     EXPECT_TRUE(link.Resolving());
     EXPECT_EQ(socket.opens, 0);
     socket.addresses.clear();
@@ -503,6 +508,291 @@ TEST_F(Link, EachLevelShowsItsLines) {
         EXPECT_EQ(levelled.out.size(), out) << static_cast<int>(verbosity);
         EXPECT_EQ(levelled.problems.size(), problems) << static_cast<int>(verbosity);
     }
+}
+
+TEST_F(Link, AServerThatAnswersOnlyTheVfoQuestionIsOneOutageWithAGrowingPause) {
+    // Each connection: the question answered, then closed half way through the answer to the
+    // first command, for a minute.
+    Connect();
+    Click(7200000, 4, 1);
+    std::vector<long> pauses;
+    auto last = now;
+    int opens = socket.opens;
+    for (int i = 0; i < 6000; ++i) {
+        Wait(milliseconds(10));
+        if (socket.opens != opens) {
+            pauses.push_back(
+                static_cast<long>(std::chrono::duration_cast<milliseconds>(now - last).count()));
+            last = now;
+            opens = socket.opens;
+        }
+        if (socket.awaiting && socket.sent.back() == kAskVfoMode) {
+            Reply("0\n");
+            link.Run(now);
+        }
+        if (socket.awaiting) {
+            link.Received("RPR", now);
+            link.Closed(now);
+        }
+    }
+    ASSERT_GE(pauses.size(), 7u);
+    EXPECT_EQ(std::vector<long>(pauses.begin() + 1, pauses.begin() + 7),
+              (std::vector<long>{200, 400, 800, 1600, 2000, 2000}))
+        << "the answer to the question starts no pause afresh";
+    EXPECT_LE(socket.opens, 35);
+    EXPECT_EQ(log.problems, Lines{"127.0.0.1:4532: server closed the connection; retrying"});
+}
+
+TEST_F(Link, AServerThatKeepsClosingIsToldOnceAMinuteWithACount) {
+    // A server that closes after each answered line while the next waits; one that serves one
+    // client at a time, knocked off by another client after each click. A click every 1.5 s for
+    // nearly three minutes, as an operator tuning around; the counts' numbers shown as N.
+    const std::string closed = "127.0.0.1:4532: server closed the connection";
+    const std::string connected = "connected to 127.0.0.1:4532";
+    const std::string count = closed + " again N times in the last minute";
+    struct Case {
+        bool waiting;  // the close comes while a line waits
+        Lines normal;
+        Lines quiet;
+    };
+    const std::vector<Case> cases = {
+        {true,
+         {connected, closed + "; retrying", connected, count, connected, count, connected},
+         {closed + "; retrying", connected, count, connected, count, connected}},
+        {false,
+         {connected, closed + "; connecting again at the next command", connected, count, count},
+         {count, count}},
+    };
+    const auto shown = [](const Lines& lines) {
+        Lines numbered;
+        for (const auto& line : lines)
+            numbered.push_back(
+                std::regex_replace(line, std::regex("again [0-9]+ times"), "again N times"));
+        return numbered;
+    };
+    for (const auto& [waiting, normal, quiet] : cases) {
+        for (const Verbosity verbosity : {Verbosity::kNormal, Verbosity::kQuiet}) {
+            RecordingLog journal;
+            journal.verbosity = verbosity;
+            RecordingSocket server;
+            ServerLink other({"127.0.0.1", "4532"}, server, journal, false);
+            for (int click = 0; click < 110; ++click) {
+                other.Post(command::kFrequency, 7000000 + click * 1000, now);
+                other.Post(command::kMode, 4, now);
+                for (int step = 0; step < 150; ++step) {
+                    now += milliseconds(10);
+                    other.Run(now);
+                    if (!server.awaiting) continue;
+                    server.awaiting = false;
+                    const bool question = server.sent.back() == kAskVfoMode;
+                    other.Received(question ? "0\n" : "RPRT 0\n", now);
+                    if (!question && server.sent.back().starts_with("F ") == waiting)
+                        other.Closed(now);
+                }
+            }
+            EXPECT_EQ(shown(journal.problems), verbosity == Verbosity::kQuiet ? quiet : normal)
+                << waiting;
+            EXPECT_LT(server.opens, waiting ? 150 : 130) << "a pause before each connection";
+        }
+    }
+}
+
+// A reply that says the radio did not answer the server, and how the log quotes it.
+class RadioSilence : public Link,
+                     public ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, RadioSilence,
+    ::testing::Values(std::pair<std::string, std::string>{"RPRT -5\n", "\"RPRT -5\" (timed out)"},
+                      std::pair<std::string, std::string>{"RPRT -6\n",
+                                                          "\"RPRT -6\" (input/output error)"},
+                      std::pair<std::string, std::string>{
+                          "RPRT -20\n", "\"RPRT -20\" (the radio is switched off)"}));
+
+TEST_P(RadioSilence, IsToldOnceAndTheLatestValuesGoAgainUntilTheRadioTakesThem) {
+    const auto& [silence, quoted] = GetParam();
+    Connect();
+    Click(14225000, 3, 1);
+    Exchange();
+    socket.sent.clear();
+    Click(7030000, 5, 3);
+    // Switched off: every frequency fails, and goes again after a growing pause.
+    std::vector<long> pauses;
+    auto last = now;
+    for (int i = 0; i < 800 && pauses.size() < 6; ++i) {
+        Wait(milliseconds(10));
+        if (!socket.awaiting) continue;
+        ASSERT_EQ(socket.sent.back(), "F 7030000");
+        pauses.push_back(
+            static_cast<long>(std::chrono::duration_cast<milliseconds>(now - last).count()));
+        last = now;
+        Reply(silence);
+    }
+    EXPECT_EQ(std::vector<long>(pauses.begin() + 1, pauses.end()),
+              (std::vector<long>{100, 200, 400, 800, 1600}));
+    EXPECT_EQ(log.problems,
+              Lines{"127.0.0.1:4532: the radio does not answer: the server answered " + quoted +
+                    " to \"F 7030000\"; sending the latest values again"});
+    // A newer click supersedes what waits; the radio back, it gets every setting again.
+    Click(7025000, 5, 2);
+    for (int i = 0; i < 300 && !socket.awaiting; ++i) Wait(milliseconds(10));
+    EXPECT_EQ(Exchange(),
+              (Lines{"F 7025000", "M CW 0", "L PREAMP 0", "L ATT 10", "L SPECTRUM_MODE 2",
+                     "L SPECTRUM_EDGE_LOW 6950000", "L SPECTRUM_EDGE_HIGH 7100000"}));
+    EXPECT_EQ(log.problems.back(), "127.0.0.1:4532: the radio answers again");
+    EXPECT_EQ(log.problems.size(), 2u);
+}
+
+TEST_F(Link, ACommandTheRadioNeverAnswersWhileItAnswersTheRestIsGivenUp) {
+    // A rig that times out on its missing spectrum display only.
+    Connect();
+    Click(7200000, 4, 1);
+    Lines sent;
+    for (int i = 0; i < 1000; ++i) {
+        Wait(milliseconds(10));
+        if (!socket.awaiting) continue;
+        sent.push_back(socket.sent.back());
+        Reply(socket.sent.back() == "L SPECTRUM_MODE 2" ? "RPRT -5\n" : "RPRT 0\n");
+    }
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "F 7200000"), 3) << "two rounds again, no more";
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 3, sent.end()),
+              (Lines{"L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
+                     "L SPECTRUM_EDGE_HIGH 7275000"}));
+    EXPECT_EQ(log.problems.back(),
+              "127.0.0.1:4532 answered \"RPRT -5\" (timed out) to \"L SPECTRUM_MODE 2\" each time: "
+              "not sent again");
+    Click(7100000, 4, 1);
+    EXPECT_EQ(Exchange(), (Lines{"F 7100000", "M LSB 0", "L SPECTRUM_EDGE_LOW 7025000",
+                                 "L SPECTRUM_EDGE_HIGH 7175000"}));
+}
+
+TEST_F(Link, WhatTheRigCannotDoIsToldOnceWithItsMeaningAndNotSentAgain) {
+    struct Case {
+        const char* reply;
+        const char* told;
+        Lines again;  // the same gain clicked again
+    };
+    const std::vector<Case> cases = {
+        {"RPRT -11\n",
+         "\"RPRT -11\" (not available on this rig) to \"L PREAMP 0\": not sent again",
+         {"L ATT 10"}},
+        {"RPRT -4\n",
+         "\"RPRT -4\" (not implemented for this rig) to \"L PREAMP 0\": not sent again",
+         {"L ATT 10"}},
+        {"RPRT 1\n",
+         "\"RPRT 1\" (not supported by this server) to \"L PREAMP 0\": not sent again",
+         {"L ATT 10"}},
+        {"RPRT -1\n", "\"RPRT -1\" (invalid value) to \"L PREAMP 0\"", {"L PREAMP 0", "L ATT 10"}},
+        {"RPRT -9\n",
+         "\"RPRT -9\" (rejected by the rig) to \"L PREAMP 0\"",
+         {"L PREAMP 0", "L ATT 10"}},
+    };
+    for (const auto& [reply, told, again] : cases) {
+        RecordingLog fresh;
+        fresh.verbosity = Verbosity::kNormal;
+        RecordingSocket server;
+        ServerLink other({"127.0.0.1", "4532"}, server, fresh, false);
+        other.Run(now);
+        other.Received("0\n", now);
+        for (int click = 0; click < 2; ++click) {
+            server.sent.clear();
+            other.Post(command::kRfGain, 2, now);
+            now += kGainSettle;
+            for (int step = 0; step < 3; ++step) {
+                other.Run(now);
+                if (server.awaiting) {
+                    server.awaiting = false;
+                    other.Received(server.sent.back() == "L PREAMP 0" ? reply : "RPRT 0\n", now);
+                }
+                now += milliseconds(1);
+            }
+            if (click == 1) {
+                EXPECT_EQ(server.sent, again) << reply;
+            }
+            now += milliseconds(100);
+            EXPECT_EQ(other.Run(now), Clock::time_point::max()) << reply << " is not sent again";
+        }
+        EXPECT_EQ(fresh.problems, (Lines{"connected to 127.0.0.1:4532",
+                                         std::string("127.0.0.1:4532 answered ") + told}))
+            << "once for the run";
+    }
+}
+
+TEST_F(Link, ACommandTheServerHoldsForTheRadioIsToldOnceAsTheRadioNotAnswering) {
+    // rigctld for a radio switched off, for a quarter of an hour: each command unanswered for
+    // more than 5 s; the question of each new connection answered at once at first, and later
+    // held as well, behind the commands that wait for the radio.
+    Connect();
+    log.problems.clear();
+    Click(7200000, 4, 1);
+    for (int i = 0; i < 900; ++i) {
+        Wait(std::chrono::seconds(1));
+        if (i < 450 && socket.awaiting && socket.sent.back() == kAskVfoMode) Reply("0\n");
+    }
+    EXPECT_EQ(log.problems, Lines{"127.0.0.1:4532: the radio does not answer: the server answers, "
+                                  "but not \"F 7200000\" within 5 s; sending the latest values "
+                                  "again"});
+    EXPECT_GE(socket.opens, 100) << "tried again and again";
+    // Switched on.
+    for (int i = 0; i < 10 && !(socket.awaiting && socket.sent.back() != kAskVfoMode); ++i) {
+        Wait(std::chrono::seconds(1));
+        if (socket.awaiting && socket.sent.back() == kAskVfoMode) Reply("0\n");
+    }
+    EXPECT_EQ(Exchange(), k40mLsb);
+    EXPECT_EQ(log.problems.back(), "127.0.0.1:4532: the radio answers again");
+    EXPECT_EQ(log.problems.size(), 2u);
+}
+
+TEST_F(Link, AConnectionSaysWhichAddressItReached) {
+    const std::vector<std::pair<Endpoint, std::string>> cases = {
+        {{"localhost", "4532"}, "connected to localhost:4532 (::1)"},
+        {{"::1", "4532"}, "connected to [::1]:4532"},
+    };
+    socket.addresses = {"::1"};
+    for (const auto& [server, told] : cases) {
+        RecordingLog fresh;
+        ServerLink other(server, socket, fresh, false);
+        other.Run(now);
+        other.Received("0\n", now);
+        EXPECT_EQ(fresh.problems, Lines{told});
+    }
+}
+
+TEST_F(Link, ALookupThatHangsIsToldOnceAfterTheTimeout) {
+    socket.lookup = Socket::Progress::kPending;
+    link.Run(now);
+    Wait(kReplyTimeout - milliseconds(1));
+    EXPECT_TRUE(log.problems.empty());
+    EXPECT_EQ(link.Run(now), now + milliseconds(1));
+    Wait(milliseconds(1));
+    EXPECT_EQ(log.problems,
+              Lines{"127.0.0.1:4532: the server's name is still being looked up, after 5 s"});
+    EXPECT_EQ(link.Run(now), Clock::time_point::max());
+    Wait(std::chrono::minutes(1));
+    EXPECT_EQ(log.problems.size(), 1u) << "once";
+    link.Resolved("", now);
+    link.Run(now);
+    link.Received("0\n", now);
+    EXPECT_EQ(log.problems.back(), "connected to 127.0.0.1:4532");
+}
+
+TEST_F(Link, AGainClickedAgainWhileItsEqualIsOnItsWayGoesOutAfterIt) {
+    Connect();
+    Click(7200000, 4, 1);
+    Exchange();
+    link.Post(command::kRfGain, 3, now);
+    Wait(kGainSettle);
+    ASSERT_EQ(socket.sent.back(), "L PREAMP 0");
+    Reply("RPRT 0\n");
+    link.Run(now);
+    ASSERT_EQ(socket.sent.back(), "L ATT 20");
+    // Another client sets the attenuator; the operator clicks -20 dB again.
+    link.Post(command::kRfGain, 3, now);
+    Reply("RPRT 0\n");
+    EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 20"}));
+    // Answered: the band click's equal gain is what the server has.
+    Click(7200000, 4, 3);
+    EXPECT_EQ(Exchange(), (Lines{"F 7200000", "M LSB 0"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -55,7 +56,22 @@ FakeToolkit::FakeToolkit(std::string dir) : directory(std::move(dir)) {
     text[ControlId::Label1] = std::string(Spec(ControlId::Label1).caption);
 }
 
-void FakeToolkit::SetVisible(ControlId id, bool value) { visible[id] = value; }
+void FakeToolkit::SetVisible(ControlId id, bool value) {
+    visible[id] = value;
+    if (value || focus != id) return;
+    const auto order = TabOrder();
+    const auto at = std::find(order.begin(), order.end(), id) - order.begin();
+    for (std::size_t step = 1; step < order.size(); ++step) {
+        const ControlId next = order[(static_cast<std::size_t>(at) + step) % order.size()];
+        const ControlKind kind = Spec(next).kind;
+        if (visible[next] && (kind == ControlKind::CommandButton ||
+                              (kind == ControlKind::OptionButton && chosen[next]))) {
+            focus = next;
+            return;
+        }
+    }
+    focus = std::nullopt;
+}
 
 bool FakeToolkit::IsChosen(ControlId id) {
     reads.push_back(id);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: a transport that records every post, a fake toolkit that behaves like a window
-// with two exclusive option groups, and a temporary folder for settings files.
+// with two exclusive option groups and a keyboard focus, and a temporary folder for settings
+// files.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,9 @@ class FakeToolkit final : public FormToolkit {
     explicit FakeToolkit(std::string directory);
 
     void SetVisible(ControlId id, bool visible) override;
+    bool IsVisible(ControlId id) override { return visible[id]; }
+    bool HasFocus(ControlId id) override { return focus == id; }
+    void MoveFocus(ControlId id) override { focus = id; }
     bool IsChosen(ControlId id) override;
     void SetChosen(ControlId id, bool chosen) override;
     void SetText(ControlId id, std::string_view text) override;
@@ -73,6 +77,9 @@ class FakeToolkit final : public FormToolkit {
     std::map<ControlId, bool> visible;
     std::map<ControlId, bool> chosen;
     std::map<ControlId, std::string> text;
+    // As in the window systems, a control that hides with the focus passes it on in tab order,
+    // to the next shown button or chosen option.
+    std::optional<ControlId> focus = kInitialFocus;
     std::vector<ControlId> reads;  // options whose choice the form read, in order
     float left = 0;
     float top = 0;

@@ -31,7 +31,10 @@ constexpr KindStyle StyleOf(ControlKind kind) {
         case ControlKind::CommandButton: return {"BUTTON", BS_PUSHBUTTON | WS_TABSTOP};
         case ControlKind::OptionButton: return {"BUTTON", BS_AUTORADIOBUTTON};
         case ControlKind::Frame: return {"BUTTON", BS_GROUPBOX};
-        case ControlKind::Label: return {"STATIC", SS_LEFT | SS_NOPREFIX};
+        // One line, never wrapped, cut with an ellipsis where it is longer than the label; the
+        // mouse reaches it, for the call sign's tooltip.
+        case ControlKind::Label:
+            return {"STATIC", SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS | SS_NOPREFIX | SS_NOTIFY};
     }
     return {"STATIC", 0};
 }

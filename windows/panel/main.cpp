@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "windows/win32/message_transport.h"
+#include "panel/one_panel.h"
+#include "windows/panel/one_panel.h"
 #include "windows/panel/panel_options.h"
 #include "windows/panel/panel_window.h"
+#include "windows/panel/platform_profile.h"
+#include "windows/panel/settings_place.h"
 #include "windows/win32/win32.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
@@ -21,6 +25,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
         return *status;
     }
 
+    // One panel per settings file: a second start brings the first to the front and ends,
+    // before anything is sent.
+    const vorlane::win32::SettingsPlace settings = vorlane::win32::ChooseSettingsFile(
+        vorlane::win32::GatherSettingsFacts(vorlane::win32::ProgramDirectory()));
+    const vorlane::win32::PanelOfFile panel_of_file(settings.path);
+    if (!panel_of_file.First()) {
+        vorlane::win32::SayOnConsole(
+            panel_of_file.BringFirstToFront()
+                ? vorlane::AlreadyRunsLine(settings.path)
+                : vorlane::AlreadyRunsLine(settings.path, "its window was not found"));
+        return 0;
+    }
+
     // No input method: the panel takes no text, and the hidden top-level window an input method
     // makes for each thread with windows would be one more window for each of the panel's
     // broadcasts to reach (under Wine some 0.5 ms a broadcast, 2 to 3 ms a click).
@@ -31,5 +48,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     // COM, for the controls' accessible descriptions, is started by the window once it is shown.
     vorlane::win32::WindowMessageTransport transport;
     vorlane::win32::PanelWindow window(instance, transport);
-    return window.Create() ? window.Run(show_command) : 1;
+    if (!window.Create()) return 1;
+    panel_of_file.Mark(window.Handle());
+    return window.Run(show_command);
 }

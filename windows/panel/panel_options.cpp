@@ -32,8 +32,8 @@ HANDLE OutputOf(DWORD which) {
 
 // Writes `text` (UTF-8), its lines ended as Windows ends them: to a console as its characters,
 // which a console shows whatever its code page; to a file or a pipe as UTF-8, which holds every
-// path; without either, shows it in a message box.
-void PrintOrShow(DWORD which, const std::string& text) {
+// path. False with neither.
+bool Print(DWORD which, const std::string& text) {
     std::string lines;
     for (const char c : text) {
         if (c == '\n') lines.push_back('\r');
@@ -44,15 +44,16 @@ void PrintOrShow(DWORD which, const std::string& text) {
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
         const std::wstring characters = wide::Utf16(lines);
-        if (WriteConsoleW(handle, characters.data(), static_cast<DWORD>(characters.size()),
-                          &written, nullptr)) {
-            return;
-        }
-    } else if (handle != INVALID_HANDLE_VALUE &&
-               WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written,
-                         nullptr)) {
-        return;
+        return WriteConsoleW(handle, characters.data(), static_cast<DWORD>(characters.size()),
+                             &written, nullptr) != 0;
     }
+    return handle != INVALID_HANDLE_VALUE &&
+           WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+}
+
+// Prints `text`; without a console, a file or a pipe, shows it in a message box.
+void PrintOrShow(DWORD which, const std::string& text) {
+    if (Print(which, text)) return;
     const std::wstring title = wide::Utf16(kWindow.title);
     const UINT icon = which == STD_ERROR_HANDLE ? MB_ICONERROR : MB_ICONINFORMATION;
     MessageBoxW(nullptr, wide::Utf16(text).c_str(), title.c_str(), MB_OK | icon);
@@ -64,6 +65,8 @@ int ReportMistake(const std::string& problem) {
 }
 
 }  // namespace
+
+void SayOnConsole(const std::string& line) { Print(STD_ERROR_HANDLE, line + "\n"); }
 
 std::vector<std::string> CommandLineArguments() {
     int count = 0;
@@ -81,6 +84,7 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
         {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
+    cli::TakeSlashQuestionMarkAsHelp(argc, argv);
     optind = 0;
     opterr = 0;  // no console to print on: the problem is said below
     bool help = false;

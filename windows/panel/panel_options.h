@@ -20,4 +20,8 @@ std::vector<std::string> CommandLineArguments();
 // The status to end with when the command line has been answered; nothing to open the window.
 std::optional<int> AnswerCommandLine(int argc, char* argv[]);
 
+// Says `line` on standard error where the program was given one, else in the console of the
+// program that started it; a panel started from the desktop says nothing.
+void SayOnConsole(const std::string& line);
+
 }  // namespace vorlane::win32

@@ -56,6 +56,13 @@ PixelRect ToPixelRect(const RECT& r) { return {r.left, r.top, r.right - r.left, 
 // Whether the control itself is shown (an arrow hides at its band edge), whatever the window.
 bool Shown(HWND control) { return (GetWindowLongPtrA(control, GWL_STYLE) & WS_VISIBLE) != 0; }
 
+std::string WindowText(HWND window) {
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 bool IsOption(ControlId id) { return Spec(id).kind == ControlKind::OptionButton; }
 
 bool SameGroup(ControlId a, ControlId b) {
@@ -99,6 +106,7 @@ PanelWindow::PanelWindow(HINSTANCE instance, Transport& transport)
 
 PanelWindow::~PanelWindow() {
     if (font_) DeleteObject(font_);
+    if (call_sign_font_) DeleteObject(call_sign_font_);
     if (shortcuts_) DestroyAcceleratorTable(shortcuts_);
     if (com_) CoUninitialize();
 }
@@ -137,6 +145,11 @@ int PanelWindow::Run(int show_command) {
 }
 
 LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == follow_message_) {
+        if (const std::int32_t centre_hz = CommandValue(lparam); centre_hz > 0)
+            form_.Follow(centre_hz);
+        return 0;
+    }
     switch (message) {
         case kFinishAfterShowing: return OnFinishAfterShowing();
         case WM_CREATE: return OnCreate();
@@ -232,6 +245,10 @@ void PanelWindow::CreateControls() {
             SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
         if (font_) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        if (IsOption(id)) {
+            SetWindowSubclass(control, &OptionMessage, static_cast<UINT_PTR>(id),
+                              reinterpret_cast<DWORD_PTR>(this));
+        }
         controls_[static_cast<std::size_t>(id)] = control;
         after = control;
         previous = id;
@@ -270,6 +287,16 @@ void PanelWindow::CreateTooltips() {
         tool.hwnd = Handle();
         tool.uId = reinterpret_cast<UINT_PTR>(Control(help.id));
         tool.lpszText = text.data();  // the control keeps a copy
+        SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    if (call_sign_cut_) {
+        std::string text = WindowText(Control(ControlId::Label1));
+        TTTOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(Control(ControlId::Label1));
+        tool.lpszText = text.data();
         SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
@@ -323,6 +350,42 @@ void PanelWindow::MakeFont() {
     }
 }
 
+// Label1 in the largest size of font_ at which the call sign's first kCallSignShownWhole
+// characters fit it (panel/layout.h); what does not fit then is cut with an ellipsis.
+void PanelWindow::FitCallSign() {
+    HWND label = Control(ControlId::Label1);
+    LOGFONTW base{};
+    if (label == nullptr || font_ == nullptr || !GetObjectW(font_, sizeof base, &base)) return;
+    const std::string text = WindowText(label);
+    RECT room;
+    GetClientRect(label, &room);
+    auto make = [&base](double scale) {
+        LOGFONTW font = base;
+        font.lfHeight = static_cast<LONG>(std::lround(base.lfHeight * scale));
+        font.lfWidth = static_cast<LONG>(std::lround(base.lfWidth * scale));
+        return CreateFontIndirectW(&font);
+    };
+    HDC dc = GetDC(label);
+    auto width_at = [&](double scale, std::size_t characters) {
+        HFONT font = make(scale);
+        HGDIOBJ before = SelectObject(dc, font);
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text.data(), static_cast<int>(std::min(text.size(), characters)),
+                              &size);
+        SelectObject(dc, before);
+        DeleteObject(font);
+        return size.cx;
+    };
+    const double scale = FontScaleThatFits(
+        [&](double s) { return width_at(s, kCallSignShownWhole) <= room.right - room.left; });
+    call_sign_cut_ = width_at(scale, text.size()) > room.right - room.left;
+    ReleaseDC(label, dc);
+    HFONT fitted = scale == 1.0 ? nullptr : make(scale);
+    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(fitted ? fitted : font_), TRUE);
+    if (call_sign_font_) DeleteObject(call_sign_font_);
+    call_sign_font_ = fitted;
+}
+
 void PanelWindow::LayOut() {
     MakeFont();
     for (const ControlSpec& spec : kControls) {
@@ -332,6 +395,7 @@ void PanelWindow::LayOut() {
                    Pixels(spec.height_twips), TRUE);
         if (font_) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
+    FitCallSign();
     SizeWindow();
 }
 
@@ -381,14 +445,47 @@ void PanelWindow::GiveTabStopToChoice(ControlId option) {
     }
 }
 
-void PanelWindow::SetVisible(ControlId id, bool visible) {
-    HWND control = Control(id);
-    if (!visible && GetFocus() == control) {
-        // A hidden control cannot keep the focus: pass it on as Tab would.
-        HWND next = GetNextDlgTabItem(Handle(), control, FALSE);
-        SetFocus(next && next != control ? next : Handle());
+// Another program (a script, an assistive tool) that sends an option BM_SETCHECK chooses it
+// without a click, and the option itself tells nothing. Such a choice runs the option's handler
+// as a click does, once: the group is cleared as a click clears it, the sender is answered, and
+// then the handler runs. The window's own BM_SETCHECK messages pass as they are: SetChosen's,
+// and those an option sends itself while it handles a click or a key.
+LRESULT CALLBACK PanelWindow::OptionMessage(HWND control, UINT message, WPARAM wparam,
+                                            LPARAM lparam, UINT_PTR id, DWORD_PTR window) {
+    auto* self = reinterpret_cast<PanelWindow*>(window);
+    const bool chosen_from_outside = message == BM_SETCHECK && wparam == BST_CHECKED &&
+                                     self->own_checks_ == 0 &&
+                                     SendMessageA(control, BM_GETCHECK, 0, 0) != BST_CHECKED;
+    ++self->own_checks_;
+    const LRESULT result = DefSubclassProc(control, message, wparam, lparam);
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(control, &OptionMessage, id);
+    if (chosen_from_outside) {
+        const auto option = static_cast<ControlId>(id);
+        self->SetChosen(option, true);
+        ReplyMessage(result);
+        self->form_.Click(option);
     }
-    ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+    --self->own_checks_;
+    return result;
+}
+
+void PanelWindow::SetVisible(ControlId id, bool visible) {
+    ShowWindow(Control(id), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool PanelWindow::IsVisible(ControlId id) { return Shown(Control(id)); }
+
+// While the window is not active, the control that gets the focus back when it is.
+bool PanelWindow::HasFocus(ControlId id) {
+    return (GetActiveWindow() == Handle() ? GetFocus() : focus_) == Control(id);
+}
+
+void PanelWindow::MoveFocus(ControlId id) {
+    if (GetActiveWindow() == Handle()) {
+        SetFocus(Control(id));
+    } else {
+        focus_ = Control(id);
+    }
 }
 
 bool PanelWindow::IsChosen(ControlId id) {
@@ -397,6 +494,7 @@ bool PanelWindow::IsChosen(ControlId id) {
 
 // BM_SETCHECK sends no notification, so no handler runs; it does not clear the group either.
 void PanelWindow::SetChosen(ControlId id, bool chosen) {
+    ++own_checks_;
     for (const ControlSpec& spec : kControls) {
         if (spec.id == id || (chosen && SameGroup(id, spec.id))) {
             SendMessageA(Control(spec.id), BM_SETCHECK,
@@ -404,10 +502,12 @@ void PanelWindow::SetChosen(ControlId id, bool chosen) {
         }
     }
     GiveTabStopToChoice(id);
+    --own_checks_;
 }
 
 void PanelWindow::SetText(ControlId id, std::string_view text) {
     SetWindowTextA(Control(id), std::string(text).c_str());
+    if (id == ControlId::Label1) FitCallSign();
 }
 
 float PanelWindow::LeftTwips() {

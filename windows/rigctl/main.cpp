@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "panel/layout.h"
+#include "rig/follow.h"
 #include "rig/options.h"
 #include "rig/server_link.h"
 #include "windows/win32/command_window.h"
@@ -211,6 +213,15 @@ struct Server {
     ServerLink link;
 };
 
+// The panel, while a window of its class is there; it hears Follow as a window message.
+class WindowPanel final : public vorlane::rigctl::PanelFollower {
+  public:
+    bool Present() const override {
+        return FindWindowA(std::string(vorlane::kWindow.name).c_str(), nullptr) != nullptr;
+    }
+    void Follow(std::int32_t centre_hz) override { vorlane::win32::PostFollow(centre_hz); }
+};
+
 // Each command the panel broadcasts goes to every server.
 class BridgeWindow final : public vorlane::win32::CommandWindow {
   public:
@@ -242,10 +253,14 @@ int main(int argc, char* argv[]) {
     }
     std::string names;
     std::vector<std::unique_ptr<Server>> servers;
+    std::vector<ServerLink*> links;
     for (const Endpoint& endpoint : options.servers) {
         servers.push_back(std::make_unique<Server>(endpoint, log, options.servers.size() > 1));
+        links.push_back(&servers.back()->link);
         names += (names.empty() ? "" : ", ") + endpoint.Name();
     }
+    WindowPanel panel;
+    const vorlane::rigctl::Follow follow(options.follow, links, options.offsets_hz, panel, log);
     // No input method for this process: otherwise each thread that creates a window gets a hidden
     // top-level window of its own for it, which every broadcast of the panel also reaches, and
     // which wakes this loop a second time for every command.

@@ -82,7 +82,7 @@ TEST(CommandLine, ThePanel) {
         "\n"
         "Settings file: ";
     // The help ends with the file this copy would use and why (the rule has tests of its own).
-    for (const char* asked : {"--help", "-h"}) {
+    for (const char* asked : {"--help", "-h", "/?"}) {
         const Ran ran = test::Run("vorlane.exe", asked);
         EXPECT_EQ(ran.status, 0u) << asked;
         EXPECT_TRUE(ran.out.starts_with(help)) << asked << ": " << ran.out;
@@ -141,6 +141,7 @@ TEST(CommandLine, TheMonitor) {
     Check("vorlane-monitor.exe",
           {
               {"--help", 0, help, ""},
+              {"/?", 0, help, ""},  // as Windows programs take it
               {"-h", 0, help, ""},
               {"--version", 0, "vorlane-monitor 1.2\n", ""},
               {"-V", 0, "vorlane-monitor 1.2\n", ""},
@@ -157,13 +158,23 @@ TEST(CommandLine, TheMonitor) {
 
 TEST(CommandLine, TheBridge) {
     const std::string help =
-        "usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT]\n"
-        "                      [--quiet | --verbose]\n"
+        "usage: vorlane-rigctl [--server HOST:PORT[,offset=HZ]]... [--host HOST] [--port PORT]\n"
+        "                      [--follow [--both-ways] [--poll MS]] [--offset HZ]\n"
+        "                      [--tune-while-transmitting] [--quiet | --verbose]\n"
         "Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)\n"
         "with the panel's commands.\n"
         "  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)\n"
+        "                      (,offset=HZ after it: that server tuned HZ away)\n"
         "  --host HOST         the host of the one server (default 127.0.0.1)\n"
         "  --port PORT         the port of the one server (default 4532)\n"
+        "  --follow            the first server is the rig: the others and the panel follow\n"
+        "                      its knob\n"
+        "  --both-ways         with --follow, a follower's own change goes to the rig too\n"
+        "  --poll MS           with --follow, ask the rig every MS milliseconds (default 500,\n"
+        "                      at least 100)\n"
+        "  --offset HZ         the offset of the server named just before\n"
+        "  --tune-while-transmitting\n"
+        "                      retune a rig even while it transmits\n"
         "  -q, --quiet         log only a failure to start, outages and a server's return\n"
         "  -v, --verbose       log each line sent and each reply as well\n"
         "  -h, --help          print this help and exit\n"
@@ -172,18 +183,23 @@ TEST(CommandLine, TheBridge) {
     Check("vorlane-rigctl.exe",
           {
               {"--help", 0, help, ""},
+              {"/?", 0, help, ""},  // as Windows programs take it
               {"-h", 0, help, ""},
               {"--version", 0, "vorlane-rigctl 1.2\n", ""},
               {"-V", 0, "vorlane-rigctl 1.2\n", ""},
               {"--bogus", 2, "", ExpectedMistake(r, "unknown option '--bogus'")},
               {"-x", 2, "", ExpectedMistake(r, "unknown option '-x'")},
               {"--port", 2, "", ExpectedMistake(r, "option '--port' needs a value")},
+              {"--both-ways", 2, "", ExpectedMistake(r, "--both-ways goes with --follow")},
               {"--port 99999", 2, "",
                ExpectedMistake(r,
                                "bad value '99999' for option '--port': not a port number from 1 to "
                                "65535")},
               {"--quiet=yes", 2, "", ExpectedMistake(r, "option '--quiet' takes no value")},
               {"4532", 2, "", ExpectedMistake(r, "unexpected argument '4532'")},
+              {"--quiet --verbose", 2, "",
+               ExpectedMistake(r, "options '--quiet' and '--verbose' exclude each other: give "
+                                  "one of them")},
           });
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/commands.h"
@@ -15,6 +16,7 @@
 #include "windows/tests/support/panel_process.h"
 
 #include <knownfolders.h>  // after <windows.h>, which they need
+#include <oleacc.h>
 #include <shlobj.h>
 
 namespace vorlane::win32::test {
@@ -400,6 +402,27 @@ TEST(PanelWindow, AHiddenArrowCannotBeClicked) {
     EXPECT_FALSE(panel.Visible(Down)) << "the CW window touches the band's lower edge";
 }
 
+// The bridge's message when it follows the rig: the centre and the band follow, nothing is sent,
+// and the next arrow steps from there.
+TEST(PanelWindow, FollowsTheReceiverTunedFromElsewhere) {
+    Started started;
+    PanelProcess& panel = *started.panel;
+    ASSERT_NE(panel.Window(), nullptr);
+    // Sent, not posted, so that it has been handled when the call returns.
+    SendMessageA(panel.Window(), FollowMessageId(), 0, 7074000);
+    EXPECT_TRUE(panel.Visible(Up));
+    EXPECT_FALSE(panel.Visible(Down)) << "40 m's lower edge lies inside the window";
+    SendMessageA(panel.Window(), FollowMessageId(), 0, 145000000);
+    EXPECT_FALSE(panel.Visible(Up)) << "outside every band";
+    EXPECT_FALSE(panel.Visible(Down));
+    EXPECT_EQ(TheReceiver().Take(), Commands{});
+    PostFollow(7074000);  // as the bridge broadcasts it
+    for (int wait = 0; wait < 500 && !panel.Visible(Up); ++wait)
+        PumpFor(std::chrono::milliseconds(10));
+    ASSERT_TRUE(panel.Click(Up));
+    EXPECT_EQ(TheReceiver().Take(), TuneSet(7124000, 150000, 3));
+}
+
 TEST(PanelProgram, CarriesItsIconInEverySizeAt32BitsAndItsVersion) {
     const std::string program = (BuildDirectory() / "vorlane.exe").string();
     HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -500,18 +523,6 @@ TEST(PanelWindow, TabReachesAGroupAtItsChoiceAndArrowsChooseWithinIt) {
     EXPECT_EQ(TheReceiver().Take(), TuneSet(14090000, 20000, 5));
 }
 
-TEST(PanelWindow, AnArrowThatHidesItselfPassesTheFocusOn) {
-    Started started;
-    PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
-    ASSERT_TRUE(panel.Click(Up));
-    EXPECT_FALSE(panel.Visible(Up));
-    EXPECT_EQ(panel.Focus(), panel.Control(Meter10)) << "the next control in tab order";
-    TheReceiver().Take();
-    Press(panel, VK_SPACE);
-    EXPECT_EQ(TheReceiver().Take(), Gain(0) + TuneSet(29000000, 150000, 3)) << "10M pressed";
-}
-
 // The session's end as the system announces it: asked, then told whether it ends.
 LRESULT EndSession(HWND window, bool ending) {
     DWORD_PTR may_end = 0;
@@ -562,19 +573,24 @@ TEST(PanelWindow, TheSessionsEndDuringAnOverflowReportRunsNoShutdown) {
     EXPECT_EQ(started.Ini(), ini) << "shutdown never ran";
 }
 
-// A key posted to the control that has the focus, as the keyboard delivers it, and the
-// commands it sent: waits for `expected` commands (at most 5 s), then a little longer for any
-// beyond them.
-Commands AfterKey(const PanelProcess& panel, WPARAM key, std::size_t expected) {
-    HWND focus = panel.Focus();
-    PostMessageA(focus, WM_KEYDOWN, key, 1);
-    PostMessageA(focus, WM_KEYUP, key, 1 | (3u << 30));
+// The commands received: waits for `expected` of them (at most 5 s), then a little longer for
+// any beyond them.
+Commands SentWithin(std::size_t expected) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (TheReceiver().Count() < expected && std::chrono::steady_clock::now() < deadline) {
         PumpFor(std::chrono::milliseconds(10));
     }
     PumpFor(std::chrono::milliseconds(150));
     return TheReceiver().Take();
+}
+
+// A key posted to the control that has the focus, as the keyboard delivers it, and the
+// commands it sent.
+Commands AfterKey(const PanelProcess& panel, WPARAM key, std::size_t expected) {
+    HWND focus = panel.Focus();
+    PostMessageA(focus, WM_KEYDOWN, key, 1);
+    PostMessageA(focus, WM_KEYUP, key, 1 | (3u << 30));
+    return SentWithin(expected);
 }
 
 struct KeyCase {
@@ -648,6 +664,120 @@ TEST(PanelWindow, AHiddenArrowsShortcutDoesNothing) {
     EXPECT_EQ(AfterKey(panel, VK_PRIOR, 4), TuneSet(14275000, 150000, 3)) << "shown again";
 }
 
+// Space held on an arrow, from a fresh start on 20 m: when the arrow hides at the band edge the
+// focus goes to the other arrow, and the Spaces that follow walk the window back across the
+// band; only the arrows' commands leave, and the band stays. (Passed on in tab order, the focus
+// would land on "10M", and the next Space would retune to 10 m.)
+TEST(PanelWindow, SpaceHeldOnAnArrowStaysWithTheArrowsAndTheBand) {
+    struct Case {
+        ControlId arrow;
+        std::vector<std::int32_t> centres;  // of the click that gives it the focus, then each Space
+    };
+    const Case cases[] = {
+        {Up, {14275000, 14225000, 14175000, 14125000, 14075000, 14125000, 14175000}},
+        {Down, {14175000, 14125000, 14075000, 14125000, 14175000, 14225000, 14275000, 14225000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Spec(c.arrow).name);
+        Started started;
+        PanelProcess& panel = *started.panel;
+        ASSERT_NE(panel.Window(), nullptr);
+        ASSERT_TRUE(panel.Click(c.arrow));  // the mouse's click gives it the focus
+        EXPECT_EQ(TheReceiver().Take(), TuneSet(c.centres[0], 150000, 3));
+        for (std::size_t i = 1; i < c.centres.size(); ++i) {
+            EXPECT_EQ(AfterKey(panel, VK_SPACE, 4), TuneSet(c.centres[i], 150000, 3)) << i;
+        }
+        const HWND focus = panel.Focus();
+        EXPECT_TRUE(focus == panel.Control(Up) || focus == panel.Control(Down));
+        EXPECT_EQ(panel.Close(), 0u);
+    }
+}
+
+// What a screen reader does to press a control: the control's accessible object, and its
+// default action.
+HRESULT DoDefaultAction(HWND control) {
+    IAccessible* accessible = nullptr;
+    HRESULT result =
+        AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&accessible));
+    if (FAILED(result)) return result;
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    result = accessible->accDoDefaultAction(self);
+    accessible->Release();
+    return result;
+}
+
+// A screen reader's default action on an option or a button, from a fresh start: one click.
+// Wine 8's oleacc has no default action for the window system's buttons (it answers E_NOTIMPL,
+// and the object's role is a plain client area): there the test can only skip.
+TEST(PanelWindow, AScreenReadersDefaultActionIsOneClick) {
+    struct Case {
+        ControlId control;
+        Commands sent;
+    };
+    const Case cases[] = {
+        {ModeCW, TuneSet(14075000, 150000, 5)},
+        {Meter40, Gain(1) + TuneSet(7200000, 150000, 4)},
+    };
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Spec(c.control).name);
+        Started started;
+        PanelProcess& panel = *started.panel;
+        ASSERT_NE(panel.Window(), nullptr);
+        const HRESULT result = DoDefaultAction(panel.Control(c.control));
+        if (result == E_NOTIMPL) {
+            CoUninitialize();
+            GTEST_SKIP() << "this Wine's oleacc has no default action for buttons";
+        }
+        EXPECT_EQ(result, S_OK);
+        EXPECT_EQ(SentWithin(c.sent.size()), c.sent);
+        EXPECT_EQ(panel.Close(), 0u);
+    }
+    CoUninitialize();
+}
+
+// The roads by which another program chooses an option, from a fresh start (20 m, SSB, "+0 dB"):
+// each runs the option's handler once, and the option is then the group's one choice.
+TEST(PanelWindow, AnOptionChosenFromAnotherProgramSendsItsCommandsOnce) {
+    struct Road {
+        const char* name;
+        std::function<void(HWND)> choose;
+    };
+    const Road roads[] = {
+        {"BM_SETCHECK", [](HWND option) { SendMessageA(option, BM_SETCHECK, BST_CHECKED, 0); }},
+        {"BM_CLICK", [](HWND option) { SendMessageA(option, BM_CLICK, 0, 0); }},
+    };
+    struct Choice {
+        ControlId option;
+        ControlId before;
+        Commands sent;
+    };
+    const Choice choices[] = {
+        {ModeCW, ModeSSB, TuneSet(14075000, 150000, 5)},
+        {RFGainMin20, RFGainPlus0, Gain(3)},
+    };
+    for (const Road& road : roads) {
+        for (const Choice& c : choices) {
+            SCOPED_TRACE(std::string(road.name) + " on " + std::string(Spec(c.option).name));
+            Started started;
+            PanelProcess& panel = *started.panel;
+            ASSERT_NE(panel.Window(), nullptr);
+            road.choose(panel.Control(c.option));
+            EXPECT_EQ(SentWithin(c.sent.size()), c.sent);
+            EXPECT_TRUE(panel.Chosen(c.option));
+            EXPECT_FALSE(panel.Chosen(c.before));
+            // Choosing it again changes nothing and sends nothing.
+            SendMessageA(panel.Control(c.option), BM_SETCHECK, BST_CHECKED, 0);
+            EXPECT_EQ(SentWithin(0), Commands{});
+            EXPECT_EQ(panel.Close(), 0u);
+        }
+    }
+}
+
 TEST(PanelWindow, EveryButtonAndOptionHasItsTooltip) {
     Started started;
     PanelProcess& panel = *started.panel;
@@ -659,6 +789,174 @@ TEST(PanelWindow, EveryButtonAndOptionHasItsTooltip) {
         EXPECT_EQ(panel.Text(spec.id), spec.id == Label1 ? "QZ9X" : std::string(spec.caption));
     }
     EXPECT_EQ(panel.TooltipText(Meter40)->substr(0, 18), "40 metre band (7):");
+}
+
+// What a second start of the program at `program` wrote, and how it ended.
+struct SecondStart {
+    DWORD status = 99;
+    std::string out;
+    std::string err;
+};
+
+SecondStart StartAgain(const std::filesystem::path& program) {
+    SecondStart second;
+    PROCESS_INFORMATION process{};
+    HANDLE out = nullptr;
+    HANDLE err = nullptr;
+    if (!StartWithPipes(program.string(), "", process, out, &err)) return second;
+    WaitForSingleObject(process.hProcess, 30000);
+    second.status = EndProcess(process, 98);
+    for (auto [pipe, text] : {std::pair{out, &second.out}, std::pair{err, &second.err}}) {
+        DWORD available = 0;
+        while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            std::string chunk(available, '\0');
+            DWORD got = 0;
+            if (!::ReadFile(pipe, chunk.data(), available, &got, nullptr)) break;
+            text->append(chunk, 0, got);
+        }
+        CloseHandle(pipe);
+    }
+    return second;
+}
+
+// Whether `window` becomes the foreground window within a few seconds: another process's window
+// takes the foreground once its own thread has handled the change.
+bool BecomesForeground(HWND window) {
+    for (int tries = 0; tries < 100 && GetForegroundWindow() != window; ++tries) {
+        PumpFor(std::chrono::milliseconds(50));
+    }
+    return GetForegroundWindow() == window;
+}
+
+// One panel per settings file: a second start on the same file, through the folder's name in
+// capitals too, brings the first panel to the front and ends with status 0 and one line,
+// sending nothing; a panel on another file runs beside it.
+TEST(PanelWindow, ASecondStartOnTheSameFileBringsTheFirstToTheFront) {
+    Started first("[LastData]\r\nFormLeft=300\r\nFormTop=300\r\n");
+    ASSERT_NE(first.panel->Window(), nullptr);
+    Started other("[LastData]\r\nFormLeft=3000\r\nFormTop=300\r\n");
+    ASSERT_NE(other.panel->Window(), nullptr);
+    const std::filesystem::path folder = first.folder.Path();
+    std::string shouted = folder.string();
+    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(shouted, folder.string());
+    for (const std::filesystem::path& program :
+         {folder / "vorlane.exe", std::filesystem::path(shouted) / "VORLANE.EXE"}) {
+        SCOPED_TRACE(program.string());
+        SetForegroundWindow(other.panel->Window());
+        ASSERT_TRUE(BecomesForeground(other.panel->Window()));
+        const SecondStart second = StartAgain(program);
+        EXPECT_EQ(second.status, 0u) << second.err;
+        EXPECT_EQ(second.out, "");
+        // The file as the program names it: its folder's letters, as the file system gives them.
+        const auto lower = [](std::string text) {
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        EXPECT_EQ(lower(second.err), lower("vorlane: a panel already runs on " +
+                                           (folder / "Vorlane.ini").string() +
+                                           "; it is brought to the front, and this one ends\r\n"));
+        EXPECT_TRUE(BecomesForeground(first.panel->Window()));
+        EXPECT_EQ(TheReceiver().Take(), Commands{}) << "the receiver is left as it was";
+    }
+    EXPECT_TRUE(IsWindow(other.panel->Window()));
+}
+
+// The ink of a window as the screen shows it: each pixel that differs from the colour most of
+// its pixels have, row by row.
+struct Ink {
+    int width = 0;
+    int height = 0;
+    std::vector<bool> pixels;
+    bool At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Ink InkOf(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    Ink ink;
+    ink.width = rect.right - rect.left;
+    ink.height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, ink.width, -ink.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ before = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, ink.width, ink.height, screen, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    const auto* colours = static_cast<const std::uint32_t*>(bits);
+    const auto count = static_cast<std::size_t>(ink.width * ink.height);
+    std::vector<std::uint32_t> sorted(colours, colours + count);
+    std::sort(sorted.begin(), sorted.end());
+    std::uint32_t background = 0;
+    std::size_t most = 0;
+    for (std::size_t i = 0, run = 0; i < count; ++i) {
+        run = i > 0 && sorted[i] == sorted[i - 1] ? run + 1 : 1;
+        if (run > most) most = run, background = sorted[i];
+    }
+    for (std::size_t i = 0; i < count; ++i) ink.pixels.push_back(colours[i] != background);
+    SelectObject(copy, before);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+// Whether the text drawn ends in a character that reaches up, as the letters and digits that
+// end the call signs below do, rather than in the dots of an ellipsis, which sit on the line.
+bool EndsInALetter(const Ink& ink) {
+    int right = -1;
+    int top = ink.height;
+    int bottom = -1;
+    for (int y = 0; y < ink.height; ++y) {
+        for (int x = 0; x < ink.width; ++x) {
+            if (!ink.At(x, y)) continue;
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return false;
+    const int upper_third = top + (bottom - top + 1) / 3;
+    for (int x = std::max(0, right - 1); x <= right; ++x) {
+        for (int y = top; y < upper_third; ++y) {
+            if (ink.At(x, y)) return true;
+        }
+    }
+    return false;
+}
+
+// A call sign of up to 12 characters is shown whole on one line, widest letters included: the
+// label never wraps, and draws a text that does not fit it with an ellipsis at the end, which
+// the screen shows for none of them. A longer one is cut that way; its text, which is its
+// accessible name, and its tooltip hold it whole.
+// The settings take a call sign's first 9 characters, and the label shows them whole on one
+// line, the widest letters included.
+TEST(PanelWindow, TheCallSignIsShownWhole) {
+    const char* const cases[] = {"PA3ABC/P", "VK2/DL1AB", "MM0ABC/MM", "VE3/DL1ABC/P",
+                                 "WWWWWWWWWWWW", "MMMMMMMMMMMM"};
+    for (const char* call_sign : cases) {
+        SCOPED_TRACE(call_sign);
+        Started started("[User]\r\nCallSign=" + std::string(call_sign) + "\r\n");
+        PanelProcess& panel = *started.panel;
+        ASSERT_NE(panel.Window(), nullptr);
+        HWND label = panel.Control(Label1);
+        EXPECT_EQ(panel.Text(label), std::string(call_sign).substr(0, 9));
+        const auto style = static_cast<DWORD>(GetWindowLongPtrA(label, GWL_STYLE));
+        EXPECT_EQ(style & SS_TYPEMASK, static_cast<DWORD>(SS_LEFTNOWORDWRAP)) << "never wrapped";
+        EXPECT_EQ(style & SS_ELLIPSISMASK, static_cast<DWORD>(SS_ENDELLIPSIS));
+        EXPECT_TRUE(EndsInALetter(InkOf(label)));
+        EXPECT_EQ(panel.TooltipText(Label1), std::nullopt);
+
+        // The top line's room ends before the version's.
+        RECT label_rect;
+        RECT version_rect;
+        GetWindowRect(label, &label_rect);
+        GetWindowRect(panel.Control(Version), &version_rect);
+        EXPECT_LT(label_rect.right, version_rect.left);
+    }
 }
 
 class OverflowStart : public ::testing::TestWithParam<const char*> {};

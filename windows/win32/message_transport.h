@@ -15,6 +15,14 @@ namespace vorlane::win32 {
 // The identifier of kMessageName on this desktop.
 UINT CommandMessageId();
 
+// The panel's own registered message, kFollowMessageName, which the bridge vorlane-rigctl.exe
+// posts to the handle -1 when it follows the rig: the receiver is now tuned to the centre in
+// lParam (Hz, sign-extended; wParam 0) by someone else, and the panel follows it (VorlaneForm::
+// Follow). Receivers ignore it.
+inline constexpr char kFollowMessageName[] = "VorlaneFollowMsg";
+UINT FollowMessageId();
+void PostFollow(std::int32_t centre_hz);
+
 // The command value that a receiver reads back from lParam.
 inline std::int32_t CommandValue(LPARAM lparam) { return static_cast<std::int32_t>(lparam); }
 

@@ -28,7 +28,6 @@ import argparse
 import os
 import pathlib
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
@@ -37,6 +36,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "support"))
 from processes import end, free_port, panel_env, start_xvfb, wait_for_listener  # noqa: E402
+from rig_client import Rig  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("bin")
@@ -51,35 +51,6 @@ BANDS = {"Meter15": (21275000, "USB"), "Meter17": (18118000, "USB"), "Meter20": 
 BURST = ["Meter40", "Meter20"] * 49 + ["Meter40", "Meter17"]
 # The dummy rig takes about 20 ms for F and for M: a click's lines are all done after this.
 IDLE = 0.15
-
-
-class Rig:
-    """A connection to rigctld: one command, one answer."""
-
-    def __init__(self, port):
-        self.socket = socket.create_connection(("127.0.0.1", port))
-        self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        self.buffer = b""
-
-    def line(self):
-        while b"\n" not in self.buffer:
-            self.buffer += self.socket.recv(4096)
-        line, self.buffer = self.buffer.split(b"\n", 1)
-        return line.decode()
-
-    def ask(self, command, answers=1):
-        self.socket.sendall(command.encode() + b"\n")
-        return [self.line() for _ in range(answers)]
-
-    def tuned(self):
-        return self.ask("f")[0], self.ask("m", 2)[0]
-
-    def wait_for(self, read, expected, timeout=10):
-        deadline = time.monotonic() + timeout
-        while read() != expected:
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"the rig never held {expected}")
-        return time.monotonic()
 
 
 class Clicker:

@@ -69,7 +69,10 @@ class FakeServer:
 
     def _serve(self):
         for behaviour in self.behaviours:
-            connection, _ = self.listener.accept()
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:  # closed before all the behaviours were used
+                return
             # Closing with a reset leaves no TIME_WAIT behind, so rigctld can take the port next.
             connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\0\0\0\0\0\0\0")
             lines = []
@@ -97,6 +100,10 @@ class FakeServer:
             yield lines[-1]
 
     def close(self):
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)  # wakes the accept that waits
+        except OSError:
+            pass
         self.listener.close()
 
 
@@ -318,7 +325,8 @@ class Bridge(BridgeCase):
                 "L PREAMP 0", "L ATT 0", "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
                 "L SPECTRUM_EDGE_HIGH 7275000", "L PREAMP 0", "L SPECTRUM_MODE 2",
                 "L SPECTRUM_EDGE_LOW 7225000", "L SPECTRUM_EDGE_HIGH 7375000"])
-            self.assertEqual(first[:2], ["\\chk_vfo", "F 7200000"])
+            # Each connection asks once whether the rig transmits before it first tunes it.
+            self.assertEqual(first[:3], ["\\chk_vfo", "t", "F 7200000"])
             refusals = [line for line in bridge.stderr if "not sent again" in line]
             self.assertEqual(len(refusals), 1, bridge.stderr)
             self.assertIn("L ATT 0", refusals[0])
@@ -345,11 +353,11 @@ class Bridge(BridgeCase):
         self.assertTrue(all(line.isprintable() and len(line) < 1000 for line in bridge.stderr))
         count = lambda word: len([line for line in bridge.stderr if word in line])
         self.assertEqual(count("unasked"), 1, bridge.stderr)  # once a connection, however much
-        # The refusing server's close, then one outage from the overlong reply on and one after
-        # the chattering server: neither the half line nor a server that hangs up before it
-        # answers counts as the server back.
-        self.assertEqual(len(outages(bridge)), 3, bridge.stderr)
-        self.assertEqual(count("connected to"), 3, bridge.stderr)
+        # The refusing server's close, then one outage from the overlong reply on: neither the
+        # half line, nor the chattering server that answers only the VFO question, nor a server
+        # that hangs up before it answers counts as the server back.
+        self.assertEqual(len(outages(bridge)), 2, bridge.stderr)
+        self.assertEqual(count("connected to"), 2, bridge.stderr)
 
 
 class BridgeServers(BridgeCase):
@@ -384,7 +392,7 @@ class BridgeServers(BridgeCase):
         def serves_until_taken(connection, lines):
             for count, _line in enumerate(lines, 1):
                 connection.sendall(b"RPRT 0\n")
-                if count == 8:  # the connection's question and the click's lines
+                if count == 9:  # the connection's questions and the click's lines
                     break
             taken.wait(TIMEOUT)  # another client takes the server's one place
             connection.shutdown(socket.SHUT_RDWR)
@@ -392,7 +400,7 @@ class BridgeServers(BridgeCase):
         def serves(connection, lines):
             for count, _line in enumerate(lines, 1):
                 connection.sendall(b"RPRT 0\n")
-                if count == 8:
+                if count == 9:
                     break
 
         fake = FakeServer(self.port, [serves_until_taken, serves])
@@ -401,7 +409,7 @@ class BridgeServers(BridgeCase):
             sender = self.sender()
             self.post(sender, click(7200000, 4, 1))
             deadline = time.monotonic() + TIMEOUT
-            while len(fake.received[0]) < 8 and time.monotonic() < deadline:
+            while len(fake.received[0]) < 9 and time.monotonic() < deadline:
                 time.sleep(0.05)
             taken.set()
             time.sleep(1.5)
@@ -413,7 +421,7 @@ class BridgeServers(BridgeCase):
             fake.close()
             fake.thread.join(TIMEOUT)
         # The new connection gets everything, the frequency first.
-        self.assertEqual(fake.received[1], ["\\chk_vfo", "F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 20",
+        self.assertEqual(fake.received[1], ["\\chk_vfo", "t", "F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 20",
                                             "L SPECTRUM_MODE 2", "L SPECTRUM_EDGE_LOW 7125000",
                                             "L SPECTRUM_EDGE_HIGH 7275000"])
         self.assertEqual(outages(bridge)[0],
@@ -518,7 +526,8 @@ class OperatorMeets(BridgeCase):
         self.post(sender, click(7200000, 4, 2))
         self.wait_for_rig(rig_after(7200000, 4, 2),
                           lambda: self.rig_state_at(second))
-        self.assertEqual(bridge.stderr, [f"vorlane-rigctl: connected to rigs.test:{self.port}"])
+        self.assertEqual(bridge.stderr,
+                         [f"vorlane-rigctl: connected to rigs.test:{self.port} ({second})"])
 
     def rig_state_at(self, host):
         args = [RIGCTL, "-m", "2", "-r", f"{host}:{self.port}", "f", "m", "l", "PREAMP", "l", "ATT"]
@@ -572,6 +581,204 @@ class OperatorMeets(BridgeCase):
         self.assertGreaterEqual(len(sent), 8)
         self.assertEqual(len(got), len(sent))
         self.assertEqual(len(verbose.stdout), 1 + len(sent) + len(got))
+
+
+
+class RigClient:
+    """Another client of a rigctld, as a logger or the operator's knob is: one connection."""
+
+    def __init__(self, port):
+        self.connection = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        self.replies = self.connection.makefile("r")
+
+    def ask(self, line, answers=1):
+        self.connection.sendall(line.encode() + b"\n")
+        return [self.replies.readline().strip() for _ in range(answers)]
+
+    def close(self):
+        self.replies.close()
+        self.connection.close()
+
+
+class Following(BridgeCase):
+    """--follow: the rig's knob, a follower's click and the rig's PTT, against real rigctld."""
+
+    def client(self, port=None):
+        client = RigClient(port or self.port)
+        self.addCleanup(client.close)
+        return client
+
+    def wait_for(self, client, line, expected, answers=1):
+        deadline = time.monotonic() + TIMEOUT
+        got = None
+        while time.monotonic() < deadline:
+            got = client.ask(line, answers)
+            if got == expected:
+                return
+            time.sleep(0.01)
+        self.assertEqual(got, expected)
+
+    def sets(self, bridge, port):
+        return len([line for line in bridge.stdout
+                    if line.startswith("sent F ") and line.endswith(f"to 127.0.0.1:{port}")])
+
+    def test_the_echo_case_one_set_per_change_to_each_server(self):
+        # 100 turns and 100 clicks; in VFO mode 10 of each show the same.
+        for vfo, changes in (([], 100), (["-o"], 10)):
+            with self.subTest(rig=["rigctld -m 1", *vfo]):
+                self.port, follower_port = free_port(), free_port()
+                rig = Process([RIGCTLD, "-m", "1", *vfo, "-T", "127.0.0.1", "-t", str(self.port)],
+                              self.started)
+                wait_for_listener(self.port, rig.alive, lambda: "\n".join(rig.stderr))
+                self.rigctld(follower_port)
+                bridge = self.bridge("--follow", "--both-ways", "--poll", "100", "--verbose",
+                                     servers=[f"127.0.0.1:{self.port}",
+                                              f"127.0.0.1:{follower_port}"])
+                knob, click = self.client(), self.client(follower_port)
+                f = "f currVFO" if vfo else "f"
+                set_f = "F currVFO" if vfo else "F"
+                for turn in range(1, changes + 1):  # the knob, from another client of the rig
+                    hz = str(7000000 + turn * 10)
+                    self.assertEqual(knob.ask(f"{set_f} {hz}"), ["RPRT 0"])
+                    self.wait_for(click, "f", [hz])
+                for step in range(1, changes + 1):  # clicks in the follower
+                    hz = str(14000000 + step * 100)
+                    self.assertEqual(click.ask(f"F {hz}"), ["RPRT 0"])
+                    self.wait_for(knob, f, [hz])
+                time.sleep(0.5)  # a few more polls: nothing comes back
+                self.assertEqual(self.sets(bridge, follower_port), changes, bridge.stdout)
+                self.assertEqual(self.sets(bridge, self.port), changes, bridge.stdout)
+                self.assertFalse([line for line in bridge.stderr if "answered" in line],
+                                 bridge.stderr)
+                bridge.end()
+
+    def test_an_offset_a_follower_that_restarts_and_a_rig_that_stops_answering(self):
+        follower_port = free_port()
+        rig = self.rigctld()
+        follower = self.rigctld(follower_port)
+        bridge = self.bridge("--follow", "--poll", "100",
+                             servers=[f"127.0.0.1:{self.port}",
+                                      f"127.0.0.1:{follower_port},offset=-12000"])
+        knob = self.client()
+        self.assertEqual(knob.ask("F 7074000"), ["RPRT 0"])
+        self.wait_for_rig(["7062000"], lambda: self.rig("f", port=follower_port))
+
+        follower.end()  # the panadapter restarts, at its own frequency
+        self.assertEqual(knob.ask("F 7080000"), ["RPRT 0"])
+        self.rigctld(follower_port)
+        self.wait_for_rig(["7068000"], lambda: self.rig("f", port=follower_port))
+
+        rig.end()  # the rig stops answering: the follower stays where it is, said once
+        deadline = time.monotonic() + TIMEOUT
+        while not [line for line in outages(bridge) if str(self.port) in line]:
+            self.assertLess(time.monotonic(), deadline, bridge.stderr)
+            time.sleep(0.05)
+        time.sleep(1.5)
+        self.assertEqual(self.rig("f", port=follower_port), ["7068000"])
+        rig_outages = [line for line in outages(bridge) if f"127.0.0.1:{self.port}:" in line]
+        self.assertEqual(len(rig_outages), 1, bridge.stderr)
+        self.assertTrue(bridge.alive())
+
+    def test_nothing_is_asked_of_the_rig_while_nothing_follows(self):
+        rig = Process([RIGCTLD, "-m", "1", "-vvvv", "-T", "127.0.0.1", "-t", str(self.port)],
+                      self.started)
+        wait_for_listener(self.port, rig.alive, lambda: "\n".join(rig.stderr))
+        absent = free_port()  # a follower that is not there, and no panel
+        self.bridge("--follow", "--poll", "100",
+                    servers=[f"127.0.0.1:{self.port}", f"127.0.0.1:{absent}"])
+        asked = lambda: len([line for line in rig.stderr if "rigctl_get_freq" in line])
+        time.sleep(1.5)
+        self.assertEqual(asked(), 0, "the rig was polled with nobody following")
+        self.rigctld(absent)  # the follower comes: now the rig is asked
+        deadline = time.monotonic() + TIMEOUT
+        while asked() == 0:
+            self.assertLess(time.monotonic(), deadline, "never asked")
+            time.sleep(0.05)
+
+    def test_tuning_waits_while_the_rig_transmits(self):
+        server = Process([RIGCTLD, "-m", "1", "-P", "RIG", "-T", "127.0.0.1", "-t", str(self.port)],
+                         self.started)
+        wait_for_listener(self.port, server.alive, lambda: "\n".join(server.stderr))
+        bridge = self.bridge()
+        sender = self.sender()
+        operator = self.client()
+        self.assertEqual(operator.ask("T 1"), ["RPRT 0"])  # keyed by another client
+        self.post(sender, click(7200000, 4, 1))
+        time.sleep(1.0)
+        self.assertEqual(operator.ask("f"), ["145000000"], "retuned while transmitting")
+        self.post(sender, click(14225000, 3, 0))
+        time.sleep(1.0)
+        self.assertEqual(operator.ask("T 0"), ["RPRT 0"])
+        self.wait_for_rig(rig_after(14225000, 3, 0))
+        told = [line for line in bridge.stderr if "the rig is transmitting; tuning waits" in line]
+        self.assertEqual(told, [f"vorlane-rigctl: 127.0.0.1:{self.port}: "
+                                "the rig is transmitting; tuning waits"])
+
+        # Unless the operator wants it otherwise.
+        bridge.end()
+        self.bridge("--tune-while-transmitting")
+        self.assertEqual(operator.ask("T 1"), ["RPRT 0"])
+        self.post(sender, click(7200000, 4, 1))
+        self.wait_for(operator, "f", ["7200000"])  # (the dummy rig keeps its mode while keyed)
+
+    def gqrx(self, port):
+        """Debian's Gqrx on Qt's offscreen platform, its input a file of zeros and its remote
+        control on port, with a sound server of the test's own (without one Gqrx never opens
+        its remote control), each in a folder of the test's own."""
+        gqrx, pulseaudio = shutil.which("gqrx"), shutil.which("pulseaudio")
+        if not gqrx or not pulseaudio:
+            self.skipTest("no Gqrx or PulseAudio here (Debian's gqrx-sdr, pulseaudio)")
+        home = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-gqrx-"))
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        runtime = home / "run"
+        runtime.mkdir(mode=0o700)
+        sound = runtime / "pulse.sock"
+        env = dict(os.environ, HOME=str(home), XDG_RUNTIME_DIR=str(runtime))
+        server = Process([pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1",
+                          "--disable-shm=yes", "--use-pid-file=no", "-L", "module-null-sink",
+                          "-L", f"module-native-protocol-unix socket={sound} auth-anonymous=1"],
+                         self.started, env=env)
+        deadline = time.monotonic() + TIMEOUT
+        while not sound.exists():
+            self.assertTrue(server.alive() and time.monotonic() < deadline, server.stderr)
+            time.sleep(0.05)
+        (home / ".config" / "gqrx").mkdir(parents=True)
+        (home / ".config" / "gqrx" / "default.conf").write_text(
+            "[General]\nconfigversion=2\ncrashed=false\n\n[input]\n"
+            'device="file=/dev/zero,rate=1000000,freq=14200000,repeat=true,throttle=true"\n'
+            "sample_rate=1000000\n\n[remote_control]\nallowed_hosts=127.0.0.1\nenabled=true\n"
+            f"port={port}\n")
+        program = Process([gqrx], self.started,
+                          env=dict(env, PULSE_SERVER=f"unix:{sound}", QT_QPA_PLATFORM="offscreen"))
+        wait_for_listener(port, program.alive, lambda: "\n".join(program.stderr), timeout=60)
+        return program
+
+    def test_gqrx_follows_the_knob_and_its_readings_go_nowhere(self):
+        """Gqrx's remote control serves one client at a time, so only the bridge talks to it
+        while the bridge runs: what Gqrx was sent is read off the bridge's log, and Gqrx itself
+        once the bridge has ended."""
+        gqrx_port = free_port()
+        self.rigctld()
+        self.gqrx(gqrx_port)
+        bridge = self.bridge("--follow", "--both-ways", "--poll", "100", "--verbose",
+                             servers=[f"127.0.0.1:{self.port}",
+                                      f"127.0.0.1:{gqrx_port},offset=-12000"])
+        knob = self.client()
+        for turn in range(0, 21):  # Gqrx first brought to the dummy rig's 145 MHz, then the knob
+            hz = 145000000 if turn == 0 else 7074000 + turn * 50
+            if turn > 0:
+                self.assertEqual(knob.ask(f"F {hz}"), ["RPRT 0"])
+            deadline = time.monotonic() + TIMEOUT
+            while f"sent F {hz - 12000} to 127.0.0.1:{gqrx_port}" not in bridge.stdout:
+                self.assertLess(time.monotonic(), deadline, bridge.stdout[-20:])
+                time.sleep(0.01)
+        time.sleep(0.5)  # a few more readings of both: nothing goes back
+        self.assertEqual(self.sets(bridge, gqrx_port), 21, "the rig's first reading, then 20")
+        self.assertEqual(self.sets(bridge, self.port), 0, "Gqrx's readings went back to the rig")
+        self.assertFalse([line for line in bridge.stderr if "transmitting" in line])
+        bridge.end()
+        self.assertEqual(self.client(gqrx_port).ask("f"), [str(7075000 - 12000)])
+
 
 
 if __name__ == "__main__":

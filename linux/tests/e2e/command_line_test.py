@@ -12,6 +12,7 @@ and ends with the bus's status (1), not the usage's (2).
 
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -55,13 +56,23 @@ one a line: its name, its code and its value.
 """
 
 RIGCTL_HELP = """\
-usage: vorlane-rigctl [--server HOST:PORT]... [--host HOST] [--port PORT]
-                      [--quiet | --verbose]
+usage: vorlane-rigctl [--server HOST:PORT[,offset=HZ]]... [--host HOST] [--port PORT]
+                      [--follow [--both-ways] [--poll MS]] [--offset HZ]
+                      [--tune-while-transmitting] [--quiet | --verbose]
 Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)
 with the panel's commands.
   --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)
+                      (,offset=HZ after it: that server tuned HZ away)
   --host HOST         the host of the one server (default 127.0.0.1)
   --port PORT         the port of the one server (default 4532)
+  --follow            the first server is the rig: the others and the panel follow
+                      its knob
+  --both-ways         with --follow, a follower's own change goes to the rig too
+  --poll MS           with --follow, ask the rig every MS milliseconds (default 500,
+                      at least 100)
+  --offset HZ         the offset of the server named just before
+  --tune-while-transmitting
+                      retune a rig even while it transmits
   -q, --quiet         log only a failure to start, outages and a server's return
   -v, --verbose       log each line sent and each reply as well
   -h, --help          print this help and exit
@@ -126,6 +137,9 @@ RIGCTL = [
     (["-x"], 2, "", mistake(R, "unknown option '-x'")),
     (["-qx"], 2, "", mistake(R, "unknown option '-x'")),
     (["--port"], 2, "", mistake(R, "option '--port' needs a value")),
+    (["--follow", "--poll", "50"], 2, "", mistake(R, "bad value '50' for option '--poll': not a "
+                                                  "whole number of milliseconds from 100 to 60000")),
+    (["--both-ways"], 2, "", mistake(R, "--both-ways goes with --follow")),
     (["--port", "99999"], 2, "", mistake(R, "bad value '99999' for option '--port': "
                                             "not a port number from 1 to 65535")),
     (["--host", ""], 2, "", mistake(R, "bad value '' for option '--host': no host name")),
@@ -179,6 +193,34 @@ class CommandLines(unittest.TestCase):
                 self.assertEqual(done.returncode, 1, done.stderr)
                 self.assertTrue(done.stderr.startswith(
                     f"{program}: cannot listen on the session bus: "), done.stderr)
+
+    @unittest.skipIf(shutil.which("dbus-launch"), "dbus-launch would start a bus")
+    def test_no_bus_says_where_it_was_looked_for(self):
+        """No bus address, no bus of the user's, an X display and no dbus-launch: libdbus's
+        autolaunch fails naming dbus-launch, which is not there; the line says where a bus was
+        looked for."""
+        with tempfile.TemporaryDirectory(prefix="vorlane-cli-") as runtime:
+            env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+            env.update(XDG_RUNTIME_DIR=runtime, DISPLAY=":65000", QT_QPA_PLATFORM="offscreen")
+            reason = ("DBUS_SESSION_BUS_ADDRESS is not set and $XDG_RUNTIME_DIR/bus is no bus of "
+                      "this user's")
+            for program in (M, R):
+                with self.subTest(program=program):
+                    done = subprocess.run([str(BIN_DIR / program)], env=env, cwd=runtime,
+                                          capture_output=True, text=True, timeout=30)
+                    self.assertEqual(done.stderr,
+                                     f"{program}: cannot listen on the session bus: {reason}\n")
+            # The panel runs on without a bus, its window open: its first line, then its end.
+            panel = subprocess.Popen([str(BIN_DIR / P), "--settings", "x.ini"], env=env,
+                                     cwd=runtime, stderr=subprocess.PIPE, text=True)
+            try:
+                self.assertEqual(panel.stderr.readline(),
+                                 f"{P}: no D-Bus session bus ({reason}); commands to the receiver "
+                                 "go nowhere\n")
+            finally:
+                panel.terminate()
+                panel.wait(timeout=30)
+                panel.stderr.close()
 
 
 if __name__ == "__main__":

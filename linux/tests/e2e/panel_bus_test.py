@@ -19,7 +19,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from processes import PanelCase, Process  # noqa: E402
+from processes import PanelCase, Process, free_port, wait_for_listener  # noqa: E402
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 TIMEOUT = 15
@@ -52,7 +52,8 @@ BANDS = ["Meter80", "Meter60", "Meter40", "Meter30", "Meter20", "Meter17", "Mete
 
 AFTER_PRESSES = {"Band": "i 40", "CenterHz": "i 7225000", "SpanHz": "i 150000",
                  "ScrollHz": "i 50000", "Mode": 's "RTTY"', "Gain": 's "-10 dB"',
-                 "UpVisible": "b false", "DownVisible": "b true", "CallSign": 's "QZ9X"'}
+                 "UpVisible": "b false", "DownVisible": "b true", "CallSign": 's "QZ9X"',
+                 "Followed": "u 0"}
 
 
 def pixels(twips):
@@ -209,6 +210,80 @@ class PanelBus(PanelCase):
         self.assertTrue(commands.lines.empty(), "more commands than calls")
         self.assertEqual([line for line in panel.stderr if line.startswith("vorlane:")], [])
 
+    def test_follow_moves_the_centre_and_the_band_and_sends_nothing(self):
+        commands = self.monitor()
+        panel = self.vorlane()
+        self.assertEqual(commands.next_lines(5), STARTUP)
+        self.wait_for_name(panel)
+        signals = self.gdbus_monitor()
+        # The rig's knob took it to 40 m: the band follows, the window's lower edge lies below
+        # the band's, so "<" hides.
+        result = gdbus_call(INTERFACE + ".Follow", "7074000")
+        self.assertEqual((result.returncode, result.stdout.strip()), (0, "()"), result.stderr)
+        self.assertEqual(signals.next_lines(1), [
+            "/org/vorlane/Panel1: org.freedesktop.DBus.Properties.PropertiesChanged "
+            "('org.vorlane.Panel1', {'Band': <40>, 'CenterHz': <7074000>, 'DownVisible': <false>, "
+            "'Followed': <uint32 1>}, @as [])"])
+        # Outside every band both arrows hide; ">" is then refused as hidden.
+        self.assertEqual(gdbus_call(INTERFACE + ".Follow", "145000000").returncode, 0)
+        self.assertEqual(error_name(press(">")), "org.vorlane.Panel1.Error.Hidden")
+        for bad in ("0", "-7074000"):
+            with self.subTest(centre=bad):
+                self.assertEqual(error_name(gdbus_call(INTERFACE + ".Follow", bad)),
+                                 "org.freedesktop.DBus.Error.InvalidArgs")
+        wrong = busctl("call", NAME, PATH, INTERFACE, "Follow", "s", "7074000")
+        self.assertIn("one int32", wrong.stderr)
+        time.sleep(0.2)
+        self.assertTrue(commands.lines.empty(), "Follow sent a command")
+        # The next arrow steps from where the receiver was followed to.
+        self.assertEqual(gdbus_call(INTERFACE + ".Follow", "7074000").returncode, 0)
+        self.assertEqual(press(">").returncode, 0)
+        self.assertEqual(commands.next_lines(4), ["centre 0x50 7124000", "span 0x60 150000",
+                                                  "mode 0x80 3", "frequency 0x70 7124000"])
+        self.assertEqual(busctl("get-property", NAME, PATH, INTERFACE, "Followed").stdout.strip(),
+                         "u 3")
+
+    def test_the_panel_follows_the_rigs_knob_through_the_bridge(self):
+        """vorlane-rigctl --follow against the real rigctld: the knob turned from another
+        client moves the panel to 40 m, and a click on ">" steps from the rig's frequency."""
+        rigctld, rigctl = shutil.which("rigctld"), shutil.which("rigctl")
+        if not rigctld or not rigctl:
+            self.skipTest("no rigctld here (Debian's libhamlib-utils)")
+        port = free_port()
+        rig = Process([rigctld, "-m", "1", "-T", "127.0.0.1", "-t", str(port)], self.started)
+        wait_for_listener(port, rig.alive, lambda: "\n".join(rig.stderr))
+        bridge = Process([str(BIN_DIR / "vorlane-rigctl"), "--follow", "--poll", "100", "--port",
+                          str(port)], self.started, env=self.env)
+        self.assertTrue(bridge.next_line().startswith("listening"), bridge.stderr)
+        panel = self.vorlane()
+        self.wait_for_name(panel)
+
+        def rig_says(*query):
+            return subprocess.run([rigctl, "-m", "2", "-r", f"127.0.0.1:{port}", *query],
+                                  capture_output=True, text=True, timeout=TIMEOUT).stdout.split()
+
+        def band():
+            return busctl("get-property", NAME, PATH, INTERFACE, "Band").stdout.strip()
+
+        # The panel's start-up tuned the rig to 20 m; then the operator turns the knob.
+        deadline = time.monotonic() + TIMEOUT
+        while rig_says("f") != ["14225000"]:
+            self.assertLess(time.monotonic(), deadline, "the panel's start-up never reached the rig")
+            time.sleep(0.05)
+        self.assertEqual(rig_says("F", "7074000"), [])
+        deadline = time.monotonic() + TIMEOUT
+        while band() != "i 40":
+            self.assertLess(time.monotonic(), deadline, "the panel never followed the rig")
+            time.sleep(0.05)
+        self.assertEqual(busctl("get-property", NAME, PATH, INTERFACE, "CenterHz").stdout.strip(),
+                         "i 7074000")
+        self.click(self.window(), PRESSES[3][1])  # ">"
+        deadline = time.monotonic() + TIMEOUT
+        while rig_says("f", "m")[:2] != ["7124000", "USB"]:
+            self.assertLess(time.monotonic(), deadline, rig_says("f", "m"))
+            time.sleep(0.05)
+        self.assertTrue(bridge.alive(), bridge.stderr)
+
     def test_each_error(self):
         panel = self.vorlane()
         self.wait_for_name(panel)
@@ -284,14 +359,15 @@ class PanelBus(PanelCase):
         self.assertEqual([(m.get("name"), [(a.get("type"), a.get("direction"))
                                            for a in m.findall("arg")])
                           for m in panel_interface.findall("method")],
-                         [("Press", [("s", "in")])])
+                         [("Press", [("s", "in")]), ("Activate", []),
+                          ("Follow", [("i", "in")])])
         self.assertEqual({p.get("name"): (p.get("type"), p.get("access"))
                           for p in panel_interface.findall("property")},
                          {"Band": ("i", "read"), "CenterHz": ("i", "read"),
                           "SpanHz": ("i", "read"), "ScrollHz": ("i", "read"),
                           "Mode": ("s", "read"), "Gain": ("s", "read"),
                           "UpVisible": ("b", "read"), "DownVisible": ("b", "read"),
-                          "CallSign": ("s", "read")})
+                          "CallSign": ("s", "read"), "Followed": ("u", "read")})
         # The installed file holds the same interface.
         installed = ElementTree.parse(pathlib.Path(__file__).resolve().parents[2] / "service"
                                       / "org.vorlane.Panel1.xml").getroot()
@@ -313,7 +389,8 @@ class PanelBus(PanelCase):
         self.assertEqual(all_properties.stdout.strip(),
                          "({'Band': <20>, 'CenterHz': <14225000>, 'SpanHz': <150000>, "
                          "'ScrollHz': <50000>, 'Mode': <'SSB'>, 'Gain': <'+0 dB'>, "
-                         "'UpVisible': <true>, 'DownVisible': <true>, 'CallSign': <'QZ9X'>},)")
+                         "'UpVisible': <true>, 'DownVisible': <true>, 'CallSign': <'QZ9X'>, "
+                         "'Followed': <uint32 0>},)")
 
     def test_a_call_sign_of_any_bytes_reads_as_text(self):
         panel = self.vorlane(ini=b"[User]\nCallSign=F\xe9\x01<X>\n")
@@ -351,6 +428,50 @@ class PanelBus(PanelCase):
         self.assertEqual(len(said(second)), 1, second.stderr)  # said once
         self.assertEqual(said(first), [])
         self.assertTrue(first.alive() and second.alive())
+
+    def focused_pid(self):
+        result = subprocess.run(["xdotool", "getwindowfocus", "getwindowpid"], env=self.env,
+                                capture_output=True, text=True, timeout=TIMEOUT)
+        return int(result.stdout) if result.returncode == 0 else None
+
+    def wait_for_focus(self, panel):
+        deadline = time.monotonic() + TIMEOUT
+        while self.focused_pid() != panel.popen.pid:
+            self.assertLess(time.monotonic(), deadline, "the focus stays elsewhere")
+            time.sleep(0.05)
+
+    def test_a_second_start_on_the_same_file_brings_the_first_to_the_front(self):
+        commands = self.monitor()
+        first = self.vorlane("first")
+        self.wait_for_name(first)
+        self.wait_for_focus(first)
+        other = self.vorlane("other")  # another file: it runs beside the first, and has the focus
+        self.assertEqual(commands.next_lines(10), STARTUP + STARTUP)
+        self.wait_for_focus(other)
+        other_window = subprocess.run(["xdotool", "getwindowfocus"], env=self.env, check=True,
+                                      capture_output=True, text=True).stdout.strip()
+        file, link = self.dir / "first" / "Vorlane.ini", self.dir / "link.ini"
+        link.symlink_to(file)
+        # The same program again, and the file by a link (to nothing yet: the first panel makes
+        # the file at its close): the same file, so the same panel.
+        for args, named in (([str(self.dir / "first" / "vorlane")], file),
+                            ([str(BIN_DIR / "vorlane"), "--settings", str(link)], link)):
+            with self.subTest(args=args):
+                subprocess.run(["xdotool", "windowfocus", "--sync", other_window],
+                               env=self.env, check=True, timeout=TIMEOUT)
+                self.wait_for_focus(other)
+                second = subprocess.run(args, env=self.env, capture_output=True, text=True,
+                                        timeout=TIMEOUT)
+                self.assertEqual(second.returncode, 0, second.stderr)
+                self.assertEqual(second.stdout, "")
+                self.assertEqual(second.stderr,
+                                 f"vorlane: a panel already runs on {named}; it is brought to the "
+                                 "front, and this one ends\n")
+                self.wait_for_focus(first)
+        # Neither start tuned the receiver: the next commands are the first panel's 40M.
+        self.assertEqual(press("40M").returncode, 0)
+        self.assertEqual(commands.next_lines(5), PRESSES[0][2])
+        self.assertTrue(first.alive() and other.alive())
 
 
 if __name__ == "__main__":

@@ -148,6 +148,40 @@ def free_port():
         return probe.getsockname()[1]
 
 
+class SilentNameServer:
+    """A name server on a loopback address of its own (so that two runs never meet) that takes
+    every query and answers none, and `prefix`, the command prefix that runs a program in a mount
+    namespace whose /etc/resolv.conf names only it, with a lookup's wait of 30 s. `prefix` is None
+    where no mount namespace can be made, or no such address bound."""
+
+    def __init__(self, folder):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.settimeout(TIMEOUT)
+        self.prefix = None
+        for attempt in range(100):
+            address = f"127.53.{os.getpid() % 250 + 1}.{(attempt * 7 + 1) % 250 + 1}"
+            try:
+                self.socket.bind((address, 53))
+                break
+            except OSError:
+                continue
+        else:
+            return
+        resolv = pathlib.Path(folder) / "resolv.conf"
+        resolv.write_text(f"nameserver {address}\noptions timeout:30 attempts:1\n")
+        prefix = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/resolv.conf && exec "$@"',
+                  str(resolv)]
+        if subprocess.run([*prefix, "true"], capture_output=True, timeout=TIMEOUT).returncode == 0:
+            self.prefix = prefix
+
+    def query(self):
+        """The first query that arrived, as its bytes."""
+        return self.socket.recvfrom(512)[0]
+
+    def close(self):
+        self.socket.close()
+
+
 def start_xvfb():
     """An Xvfb on a free display, and its name. Another one started at the same moment may take
     the same number: then this one ends, and the next try takes another number. The server does

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,9 +22,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "linux/window/late_window.h"
+#include "linux/window/one_line_label.h"
 #include "linux/window/qt_panel.h"
 #include "tests/support/support.h"
 
@@ -147,6 +152,23 @@ TEST(WindowTest, OpensWithSsbAndPlus0ChosenAndTheFocusOn20M) {
     EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(ControlId::Meter20));
     EXPECT_EQ(window.Find<QLabel>(ControlId::Label1)->text(), "QZ9X");
     EXPECT_EQ(window.transport.Take(), TuneSet(14225000, 150000, 3) + Gain(1));
+}
+
+// An arrow that hides at the band edge while another window is active (a script pressed it)
+// hands the window's focus to the other arrow, which has it when the window is active again.
+TEST(WindowTest, AnArrowHiddenWhileTheWindowIsInactiveHandsItsFocusOn) {
+    Window window;
+    window.panel.Control(ControlId::Up)->setFocus();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(window.panel.Press(ControlId::Up));
+    EXPECT_TRUE(window.panel.Control(ControlId::Up)->isHidden());
+    EXPECT_EQ(window.panel.focusWidget(), window.panel.Control(ControlId::Down));
+    QApplication::setActiveWindow(&window.panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.panel));
+    EXPECT_EQ(QApplication::focusWidget(), window.panel.Control(ControlId::Down));
 }
 
 // Tab walks the controls by tab index, entering each group of options at its chosen one.
@@ -380,6 +402,34 @@ TEST(WindowTest, EveryButtonAndOptionTellsWhatItDoesAndItsKey) {
     EXPECT_EQ(window.Find(ControlId::Down)->accessibleName(), "Frequency window down");
 }
 
+// What a screen reader reads of the panel's buttons and options, beside plain Qt buttons made
+// the same way: the same role, name, states and actions. The panel's own actions press through
+// the panel, and nothing else about the controls differs.
+TEST(WindowTest, AssistiveToolsReadTheControlsAsPlainQtButtons) {
+    Window window;
+    QWidget plain;
+    auto* push = new QPushButton(QStringLiteral("40M"), &plain);
+    auto* frame = new QGroupBox(QStringLiteral("RF Gain"), &plain);
+    auto* option = new QRadioButton(QStringLiteral("-10 dB"), frame);
+    auto* chosen = new QRadioButton(QStringLiteral("+0 dB"), frame);
+    chosen->setChecked(true);
+    const std::pair<QWidget*, ControlId> pairs[] = {{push, ControlId::Meter40},
+                                                    {option, ControlId::RFGainMin10},
+                                                    {chosen, ControlId::RFGainPlus0}};
+    const auto seen = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        const QAccessible::State state = face->state();
+        return std::tuple{face->role(), face->text(QAccessible::Name).toStdString(),
+                          std::vector<quint64>{state.checkable, state.checked, state.focusable,
+                                               state.pressed, state.disabled},
+                          face->actionInterface()->actionNames()};
+    };
+    for (const auto& [plain_widget, id] : pairs) {
+        SCOPED_TRACE(Spec(id).name);
+        EXPECT_EQ(seen(window.panel.Control(id)), seen(plain_widget));
+    }
+}
+
 TEST(WindowTest, ChoosingFromCodeRunsNoHandlerAndCanClearAChoice) {
     Window window;
     window.transport.Take();
@@ -609,11 +659,11 @@ TEST(WindowTest, TheCallSignIsPlainText) {
 // Every caption is shown whole: its text fits the room that the style leaves for it.
 TEST(WindowTest, EveryCaptionFitsItsControl) {
     Window window;
-    // CTest runs this at 96 DPI once at 1x and once at 2x scaling.
+    // CTest runs this at 96 DPI at 1x, 1.5x and 2x scaling.
     EXPECT_EQ(window.panel.Dpi(), 96);
-    const int scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-                          ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR")
-                          : 1;
+    const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                             : 1;
     EXPECT_EQ(window.panel.devicePixelRatio(), scale);
     QStyle* style = window.panel.style();
     for (const ControlSpec& spec : kControls) {
@@ -654,6 +704,66 @@ TEST(WindowTest, EveryCaptionFitsItsControl) {
         EXPECT_LE(width, room.width()) << "room " << room.width() << " px";
         EXPECT_LE(metrics.height(), room.height()) << "room " << room.height() << " px";
     }
+}
+
+// The label shows up to 12 characters whole on one line, widest letters included; a common
+// call in the window's own font. A longer text is cut with an ellipsis, and its tooltip and
+// accessible name hold it whole. (The settings take a call sign's first 9 characters, so that
+// whatever they give is shown whole.)
+TEST(WindowTest, TheCallSignIsShownWholeUpTo12Characters) {
+    struct Case {
+        const char* call_sign;
+        bool whole;
+        bool in_the_windows_font;
+    };
+    const Case cases[] = {
+        {"VK2/DL1AB", true, true},
+        {"MM0ABC/MM", true, true},
+        {"PA3ABC/P", true, true},
+        {"VE3/DL1ABC/P", true, true},
+        {"WWWWWWWWWWWW", true, false},
+        {"MMMMMMMMMMMM", true, false},
+        {"\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86"
+         "\xC3\x86\xC3\x86",
+         true, false},
+        {"VE3/DL1ABC/MM", false, true},
+        {"WWWWWWWWWWWWWWWWWWWW", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call_sign);
+        Window window;
+        window.panel.SetText(ControlId::Label1, c.call_sign);
+        auto* label = dynamic_cast<OneLineLabel*>(window.panel.Control(ControlId::Label1));
+        ASSERT_NE(label, nullptr);
+        const QString call_sign = QString::fromUtf8(c.call_sign);
+        EXPECT_EQ(label->text(), call_sign);
+        EXPECT_FALSE(label->wordWrap());
+        const QString shown = label->Shown();
+        EXPECT_EQ(shown == call_sign, c.whole) << shown.toStdString();
+        if (!c.whole) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_GE(shown.size(), 8);
+        }
+        const QFontMetricsF metrics(label->font(), label);
+        const QRect room = label->contentsRect();
+        EXPECT_LE(metrics.horizontalAdvance(shown), room.width());
+        EXPECT_LE(metrics.height(), room.height());
+        EXPECT_EQ(label->font().pointSizeF() == window.panel.font().pointSizeF(),
+                  c.in_the_windows_font)
+            << label->font().pointSizeF();
+        EXPECT_EQ(label->toolTip(), c.whole ? QString() : call_sign);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), call_sign);
+        // The top line's room ends before the version's.
+        EXPECT_LT(label->geometry().right(), window.panel.Control(ControlId::Version)->x());
+    }
+    // From the settings file, the first 9 characters, whole.
+    Window window("[User]\nCallSign=VE3/DL1ABC/P\n");
+    auto* label = dynamic_cast<OneLineLabel*>(window.panel.Control(ControlId::Label1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("VE3/DL1AB"));
+    EXPECT_EQ(label->Shown(), label->text());
 }
 
 TEST(WindowTest, OverflowIsReportedAndEndsWithoutShutdown) {

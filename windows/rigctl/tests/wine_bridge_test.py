@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "linux" / "tests" / "support"))
-from processes import FileProcess, free_port, wait_for_listener  # noqa: E402
+from processes import FileProcess, SilentNameServer, free_port, wait_for_listener  # noqa: E402
 
 SESSION, BRIDGE, DRIVER, RIGCTLD, RIGCTL = sys.argv[1:6]
 del sys.argv[1:6]
@@ -134,6 +134,58 @@ class WineBridge(unittest.TestCase):
         # The second server's close, then the outage the next click found.
         self.assertEqual(len(outages), 2, bridge.stderr())
         self.assertTrue(all(f"127.0.0.1:{second}: " in line for line in outages), outages)
+
+    def test_a_lookup_that_hangs_is_said_once_after_5_s(self):
+        # A name server of the test's own that never answers, seen through a resolv.conf bound
+        # in a mount namespace: Wine looks names up with the host's resolver.
+        names = SilentNameServer(self.folder)
+        self.addCleanup(names.close)
+        if names.prefix is None:
+            self.skipTest("no mount namespace or loopback address for a name server here")
+        port = free_port()
+        bridge = FileProcess([*names.prefix, "wine", BRIDGE, "--quiet", "--server",
+                              f"rigs.test:{port}"], self.folder, self.started, env=self.env,
+                             timeout=TIMEOUT)
+        slow = f"vorlane-rigctl: rigs.test:{port}: the server's name is still being looked up, " \
+               "after 5 s"
+        deadline = time.monotonic() + TIMEOUT
+        while slow not in bridge.stderr() and time.monotonic() < deadline:
+            self.assertTrue(bridge.alive(), bridge.stderr())
+            time.sleep(0.1)
+        self.assertEqual(bridge.stderr(), [slow])
+        self.assertIn(b"\x04rigs\x04test\x00", names.query())
+
+
+    def test_the_panel_and_a_follower_follow_the_rigs_knob(self):
+        rig, follower = free_port(), free_port()
+        self.rigctld(rig)
+        self.rigctld(follower)
+        bridge = self.wine(BRIDGE, "--verbose", "--follow", "--poll", "100", "--server",
+                           f"127.0.0.1:{rig}", "--server", f"127.0.0.1:{follower},offset=-12000")
+        bridge.wait_for("listening for the window message: SpectraVueExtMsg, rig servers "
+                        f"127.0.0.1:{rig}, 127.0.0.1:{follower}")
+        driver = self.wine(DRIVER, stdin=subprocess.PIPE)
+        driver.wait_for("shown")
+        self.wait_for_rig(follower, ("14213000", "USB", "0", "0", "14138000", "14288000"))
+        self.assertEqual(self.rig(rig, "F 7074000"), ())  # the knob, from another client
+        deadline = time.monotonic() + TIMEOUT
+        while self.rig(follower, "f") != ("7062000",):
+            self.assertLess(time.monotonic(), deadline, bridge.stdout())
+            time.sleep(0.05)
+        # The panel followed to 40 m: ">" steps from the rig's frequency.
+        self.click(driver, "Up")
+        deadline = time.monotonic() + TIMEOUT
+        while self.rig(rig, "f", "m")[:2] != ("7124000", "USB"):
+            self.assertLess(time.monotonic(), deadline, bridge.stdout())
+            time.sleep(0.05)
+        self.assertEqual(self.rig(follower, "f"), ("7112000",))
+        sets = [line for line in bridge.stdout() if line.startswith("sent F ")]
+        self.assertEqual(sets.count(f"sent F 7062000 to 127.0.0.1:{follower}"), 1, sets)
+        self.assertFalse([line for line in sets if line.endswith(f"to 127.0.0.1:{rig}")
+                          and "7074000" in line], "the knob's change went back to the rig")
+        driver.popen.stdin.write("close\n")
+        driver.popen.stdin.flush()
+        driver.wait_for("closed 0")
 
 
 if __name__ == "__main__":
