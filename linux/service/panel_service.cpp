@@ -33,7 +33,7 @@ constexpr char kErrorBusStalled[] = "org.vorlane.Panel1.Error.BusStalled";
 using Call = ServiceMethod::Call;
 
 // clang-format off
-constexpr std::array<ServiceMethod, 6> kMethods = {{
+constexpr std::array<ServiceMethod, 7> kMethods = {{
     {Call::Press,      kPanelInterface,               "Press",      "s",   "one string, the control's name or caption"},
     {Call::Activate,   kPanelInterface,               "Activate",   "",    "no arguments"},
     {Call::Follow,     kPanelInterface,               "Follow",     "i",   "one int32, the receiver's centre in Hz"},
