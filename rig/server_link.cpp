@@ -159,9 +159,11 @@ Clock::time_point ServerLink::Wake(Clock::time_point now) const {
 }
 
 // Tuning that waits for the rig to stop transmitting holds back what comes after it too.
+// Tuning waits while the rig transmits; a radio that does not answer cannot say, and what waits
+// goes to its server, to reach the radio when it answers again.
 bool ServerLink::HeldBack(Clock::time_point now) const {
     const auto first = pending_.FirstWaiting();
-    return !batch_ && watch_ != nullptr &&
+    return !batch_ && watch_ != nullptr && !silence_.on &&
            (first == Setting::kFrequency || first == Setting::kMode) && watch_->HoldTuning(now);
 }
 

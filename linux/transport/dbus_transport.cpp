@@ -195,19 +195,24 @@ void DBusTransport::Write() {
     const long start = dbus_connection_get_outgoing_size(bus_);
     while (dbus_connection_has_messages_to_send(bus_)) {
         const long before = dbus_connection_get_outgoing_size(bus_);
-        if (!dbus_connection_read_write(bus_, 0)) {
+        if (!WriteSome()) {
             MarkBusGone();
             return;
         }
         const long after = dbus_connection_get_outgoing_size(bus_);
         if (after >= before || start - after >= kWriteAtOnce) break;  // full, or enough for now
     }
-    while (!incoming_dispatched_) {
+    while (!write_some_) {
         DBusMessage* incoming = dbus_connection_pop_message(bus_);
         if (incoming == nullptr) break;
         dbus_message_unref(incoming);
     }
     NoteProgress();
+}
+
+// Without the service, a read and write that takes in what has come, for Write to drop.
+bool DBusTransport::WriteSome() {
+    return write_some_ ? write_some_() : dbus_connection_read_write(bus_, 0);
 }
 
 // The bus takes bytes when what libdbus holds unsent has shrunk since it was last looked at

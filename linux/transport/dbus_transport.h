@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -52,8 +53,13 @@ class DBusTransport final : public Transport, public PanelOutgoing {
 
     // The connection, for the panel's service to answer calls on (nullptr without a bus).
     DBusConnection* Connection() const { return bus_; }
-    // From now on messages to the panel stay on the connection, for the service to dispatch.
-    void LeaveIncomingToDispatch() { incoming_dispatched_ = true; }
+    // From now on messages to the panel stay on the connection, for the service to dispatch at
+    // its own pace, and the transport writes through `write_some`: a part of what libdbus holds,
+    // without reading (false once the bus has gone). Given nothing, the transport reads and
+    // writes itself again, and drops what comes in.
+    void LeaveIncomingToDispatch(std::function<bool()> write_some) {
+        write_some_ = std::move(write_some);
+    }
 
     // PanelOutgoing
     void Send(DBusMessage* message) override;
@@ -89,6 +95,7 @@ class DBusTransport final : public Transport, public PanelOutgoing {
     void HandOverWaiting();
     void SendNow(DBusMessage* message);
     void Write();
+    bool WriteSome();
     void NoteProgress();
     bool Stalled() const;
     void WriteQueued();
@@ -97,9 +104,9 @@ class DBusTransport final : public Transport, public PanelOutgoing {
 
     DBusConnection* bus_ = nullptr;
     bool gone_ = false;
-    bool incoming_dispatched_ = false;
-    std::vector<Command> held_;  // posted by the handler that runs now
-    std::deque<Click> waiting_;  // not yet handed to libdbus, oldest first
+    std::function<bool()> write_some_;  // the service's, while it dispatches what comes in
+    std::vector<Command> held_;         // posted by the handler that runs now
+    std::deque<Click> waiting_;         // not yet handed to libdbus, oldest first
     std::size_t waiting_commands_ = 0;
     std::uint64_t clicks_ = 0;          // every click so far, the number of the last
     std::uint64_t dropped_clicks_ = 0;  // every click dropped so far

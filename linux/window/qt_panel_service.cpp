@@ -1,69 +1,184 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linux/window/qt_panel_service.h"
 
-#include "linux/window/bring_to_front.h"
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QLabel>
+#include <QSocketNotifier>
+#include <utility>
+#include <vector>
+
+#include "linux/window/bring_to_front.h"
 
 namespace vorlane {
 
+namespace {
+
+// What libdbus takes in by file descriptors riding on calls, held until they are dispatched.
+constexpr long kReceivedDescriptorsBound = 16;
+
+// The socket notifiers of one of libdbus's watches: one for each way it watches the socket.
+class WatchNotifiers final : public QObject {
+  public:
+    WatchNotifiers(DBusWatch* watch, QObject* parent) : QObject(parent) {
+        const int fd = dbus_watch_get_unix_fd(watch);
+        const unsigned flags = dbus_watch_get_flags(watch);
+        for (const auto& [flag, type] : {std::pair{DBUS_WATCH_READABLE, QSocketNotifier::Read},
+                                         std::pair{DBUS_WATCH_WRITABLE, QSocketNotifier::Write}}) {
+            if (fd < 0 || (flags & static_cast<unsigned>(flag)) == 0) continue;
+            auto* notifier = new QSocketNotifier(fd, type, this);
+            const auto condition = static_cast<unsigned>(flag);
+            connect(notifier, &QSocketNotifier::activated, this,
+                    [watch, condition] { dbus_watch_handle(watch, condition); });
+            notifiers_.push_back(notifier);
+        }
+        Enable(dbus_watch_get_enabled(watch));
+    }
+
+    // As libdbus has it.
+    void Enable(bool enabled) {
+        enabled_ = enabled;
+        Apply();
+    }
+
+    // Reading waits, whatever libdbus has it.
+    void HoldBackReading(bool held_back) {
+        if (held_back == held_back_) return;
+        held_back_ = held_back;
+        Apply();
+    }
+
+  private:
+    void Apply() {
+        for (QSocketNotifier* notifier : notifiers_) {
+            notifier->setEnabled(enabled_ &&
+                                 !(held_back_ && notifier->type() == QSocketNotifier::Read));
+        }
+    }
+
+    std::vector<QSocketNotifier*> notifiers_;
+    bool enabled_ = false;
+    bool held_back_ = false;
+};
+
+WatchNotifiers* NotifiersOf(DBusWatch* watch) {
+    return static_cast<WatchNotifiers*>(dbus_watch_get_data(watch));
+}
+
+}  // namespace
+
 QtPanelService::QtPanelService(DBusTransport& transport, QtPanel& panel, const VorlaneForm& form)
-    : bus_(transport.Connection()), panel_(panel), form_(form) {
-    int fd = -1;
-    if (bus_ == nullptr || !dbus_connection_get_unix_fd(bus_, &fd)) return;
-    transport.LeaveIncomingToDispatch();
-    readable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(readable_.get(), &QSocketNotifier::activated, this, [this] { ReadAndDispatch(); });
-    writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    writable_->setEnabled(false);
-    connect(writable_.get(), &QSocketNotifier::activated, this, [this] { ReadAndDispatch(); });
-    // Messages that libdbus read elsewhere (while the transport wrote out its queue, say) wait
-    // in its queue, with nothing left on the socket to wake the loop: they are dispatched
+    : transport_(transport), bus_(transport.Connection()), panel_(panel), form_(form) {
+    if (bus_ == nullptr) return;
+    dbus_connection_set_max_received_size(bus_, kReceivedBound);
+    dbus_connection_set_max_received_unix_fds(bus_, kReceivedDescriptorsBound);
+    if (!dbus_connection_set_watch_functions(bus_, &QtPanelService::AddWatch,
+                                             &QtPanelService::RemoveWatch,
+                                             &QtPanelService::ToggleWatch, this, nullptr)) {
+        return;
+    }
+    // The transport writes through the write watch: a read of its own would take in whatever
+    // the socket holds, past all that the service holds back.
+    transport_.LeaveIncomingToDispatch([this] {
+        if (write_watch_ != nullptr && dbus_watch_get_enabled(write_watch_)) {
+            dbus_watch_handle(write_watch_, DBUS_WATCH_WRITABLE);
+        }
+        return dbus_connection_get_is_connected(bus_) != FALSE;
+    });
+    dispatch_later_.callOnTimeout(this, [this] { DispatchSlice(); });
+    // Whatever leaves messages in libdbus's queue (a read of the socket, a slice cut short,
+    // with nothing left on the socket to wake the loop), they are dispatched, a slice at a time,
     // before the loop next sleeps.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            [this] {
-                if (dbus_connection_get_dispatch_status(bus_) == DBUS_DISPATCH_DATA_REMAINS) {
-                    Dispatch();
-                }
-            });
+            [this] { ScheduleDispatch(); });
     service_ = std::make_unique<PanelService>(bus_, transport, static_cast<ScriptedPanel&>(*this));
-    panel_.AfterEveryHandler([this] {
-        service_->HandlerEnded();
-        WatchWrites();
-    });
-    WatchWrites();
+    panel_.AfterEveryHandler([this] { service_->HandlerEnded(); });
 }
 
 QtPanelService::~QtPanelService() {
     if (!service_) return;
     panel_.AfterEveryHandler(nullptr);
     service_.reset();
+    transport_.LeaveIncomingToDispatch(nullptr);
+    // libdbus removes every watch through the functions given before: the notifiers go.
+    dbus_connection_set_watch_functions(bus_, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void QtPanelService::ReadAndDispatch() {
-    if (!dbus_connection_read_write(bus_, 0)) {  // the bus has gone
-        readable_->setEnabled(false);
-        writable_->setEnabled(false);
-        return;
-    }
-    Dispatch();
+dbus_bool_t QtPanelService::AddWatch(DBusWatch* watch, void* self) {
+    auto* service = static_cast<QtPanelService*>(self);
+    if ((dbus_watch_get_flags(watch) & DBUS_WATCH_READABLE) != 0) service->read_watch_ = watch;
+    if ((dbus_watch_get_flags(watch) & DBUS_WATCH_WRITABLE) != 0) service->write_watch_ = watch;
+    dbus_watch_set_data(watch, new WatchNotifiers(watch, service), nullptr);
+    return TRUE;
+}
+
+// Called before libdbus closes the socket (the bus gone, the connection closed): the notifiers
+// stop watching at once, so that the loop never polls a closed or reused descriptor.
+void QtPanelService::RemoveWatch(DBusWatch* watch, void* self) {
+    auto* service = static_cast<QtPanelService*>(self);
+    if (service->read_watch_ == watch) service->read_watch_ = nullptr;
+    if (service->write_watch_ == watch) service->write_watch_ = nullptr;
+    WatchNotifiers* notifiers = NotifiersOf(watch);
+    if (notifiers == nullptr) return;
+    dbus_watch_set_data(watch, nullptr, nullptr);
+    notifiers->Enable(false);
+    notifiers->deleteLater();  // it may be the one whose activation is running now
+}
+
+// libdbus turns writing on while it holds anything unsent, and reading off while what it has
+// read fills kReceivedBound.
+void QtPanelService::ToggleWatch(DBusWatch* watch, void*) {
+    if (WatchNotifiers* notifiers = NotifiersOf(watch))
+        notifiers->Enable(dbus_watch_get_enabled(watch));
 }
 
 // libdbus dispatches one message at a time and must not be entered again: a message that
 // arrives during a handler's own event loop (a run-time error's report) waits for this loop.
-void QtPanelService::Dispatch() {
-    if (dispatching_) return;
-    dispatching_ = true;
-    while (dbus_connection_dispatch(bus_) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
-    dispatching_ = false;
-    WatchWrites();
+bool QtPanelService::MayDispatch() const {
+    return !dispatching_ && dbus_connection_get_dispatch_status(bus_) == DBUS_DISPATCH_DATA_REMAINS;
 }
 
-void QtPanelService::WatchWrites() {
-    writable_->setEnabled(dbus_connection_has_messages_to_send(bus_));
+// Bytes given to the bus that it has not read yet: what libdbus holds unsent, and what waits in
+// the socket (its send queue, as the kernel counts it). A click's commands go out behind them.
+long QtPanelService::Unread() const {
+    long unread = dbus_connection_get_outgoing_size(bus_);
+    int fd = -1;
+    int queued = 0;
+    if (dbus_connection_get_socket(bus_, &fd) && ioctl(fd, SIOCOUTQ, &queued) == 0) {
+        unread += queued;
+    }
+    return unread;
+}
+
+void QtPanelService::DispatchSlice() {
+    for (int i = 0; i < kDispatchAtOnce && MayDispatch() && Unread() < kUnreadBound; ++i) {
+        dispatching_ = true;
+        dbus_connection_dispatch(bus_);
+        dispatching_ = false;
+    }
+    ScheduleDispatch();
+}
+
+// The next slice in the loop's next round; while the bus has not read what went before, once it
+// has had a moment to (nothing else tells the loop when the bus reads the socket).
+void QtPanelService::ScheduleDispatch() {
+    // Nothing more is read while any of what was read waits: under a flood, libdbus's own
+    // bound (kReceivedBound) let its queue grow to thousands of calls.
+    if (WatchNotifiers* reading = read_watch_ ? NotifiersOf(read_watch_) : nullptr) {
+        reading->HoldBackReading(dbus_connection_get_dispatch_status(bus_) ==
+                                 DBUS_DISPATCH_DATA_REMAINS);
+    }
+    if (!MayDispatch()) {
+        dispatch_later_.stop();
+        return;
+    }
+    const int interval = Unread() < kUnreadBound ? 0 : kLookAgainAfterMs;
+    if (!dispatch_later_.isActive() || dispatch_later_.interval() != interval) {
+        dispatch_later_.start(interval);
+    }
 }
 
 void QtPanelService::Activate() {

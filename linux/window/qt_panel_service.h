@@ -2,15 +2,25 @@
 // The panel's bus service (linux/service/panel_service.h) on the Qt event loop, over the
 // transport's connection, so that the panel's signals and its answers come from one sender.
 //
-// Responsibilities: reads the connection when its socket has data, and dispatches it from the
-// event loop, between handlers; writes out answers that the socket did not take at once;
-// presses a control through the real window, as a click does; reads the properties off the
-// window and the form; tells the service after every handler. Collaborations: DBusTransport
-// (its connection), QtPanel, VorlaneForm.
+// Responsibilities: watches the connection's socket as libdbus asks (its watches: read while it
+// has room for what comes in, write while it holds what is to go out), so that the socket is
+// never watched once libdbus has closed it, and holds reading back while what was read waits;
+// dispatches what has come in, in slices between the window's own events; presses a control
+// through the real window, as a click does; reads the properties off the window and the form;
+// tells the service after every handler. Collaborations: DBusTransport (its connection),
+// QtPanel, VorlaneForm.
+//
+// A flood of calls does not hold up the window: the socket is read only once everything read
+// before has been dispatched (and libdbus stops at kReceivedBound), so the callers' messages
+// wait at the bus; at most kDispatchAtOnce are dispatched before the loop's next round of X
+// events, paints and timers; and while the bus has more than kUnreadBound of the panel's output
+// still to read (the answers and commands of the calls before, in libdbus and in the socket), no
+// call is dispatched: a caller waits for the bus to take the panel's output, a click's commands
+// wait behind no more than that, and the panel's memory stays what it was.
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
+#include <QTimer>
 #include <memory>
 
 #include "linux/service/panel_service.h"
@@ -21,6 +31,19 @@ namespace vorlane {
 
 class QtPanelService final : public QObject, private ScriptedPanel {
   public:
+    // Bytes of messages read and not yet dispatched, beyond which libdbus stops reading: some
+    // 300 calls.
+    static constexpr long kReceivedBound = 64 * 1024;
+    // Messages dispatched in one go before the event loop has its turn.
+    static constexpr int kDispatchAtOnce = 32;
+    // Bytes given to the bus and not yet read by it beyond which no more calls are dispatched: a
+    // few pressed calls' answers, commands and announcements (the socket's count takes in the
+    // kernel's own keeping), for a click's commands to wait behind. The bus daemon reads some
+    // 2 KiB in each of its rounds, and under a flood its rounds are slow.
+    static constexpr long kUnreadBound = 32 * 1024;
+    // How soon to look again whether the bus has read them.
+    static constexpr int kLookAgainAfterMs = 2;
+
     // Without a session bus, nothing: the panel runs unscripted.
     QtPanelService(DBusTransport& transport, QtPanel& panel, const VorlaneForm& form);
     ~QtPanelService() override;
@@ -32,17 +55,25 @@ class QtPanelService final : public QObject, private ScriptedPanel {
     PressOutcome Follow(std::int32_t centre_hz) override;
     PanelProperties Properties() override;
 
-    void Dispatch();
-    void ReadAndDispatch();
-    void WatchWrites();
+    // libdbus's watch functions.
+    static dbus_bool_t AddWatch(DBusWatch* watch, void* self);
+    static void RemoveWatch(DBusWatch* watch, void* self);
+    static void ToggleWatch(DBusWatch* watch, void* self);
+
+    bool MayDispatch() const;
+    long Unread() const;
+    void DispatchSlice();
+    void ScheduleDispatch();
     std::string ChosenCaption(ControlId frame) const;
 
+    DBusTransport& transport_;
     DBusConnection* bus_;
+    DBusWatch* read_watch_ = nullptr;  // libdbus's watches for reading and writing, once given
+    DBusWatch* write_watch_ = nullptr;
     QtPanel& panel_;
     const VorlaneForm& form_;
-    std::unique_ptr<QSocketNotifier> readable_;
-    std::unique_ptr<QSocketNotifier> writable_;
     std::unique_ptr<PanelService> service_;
+    QTimer dispatch_later_;  // a slice each round of the loop while there is more
     bool dispatching_ = false;
 };
 

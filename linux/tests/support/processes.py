@@ -319,31 +319,110 @@ class MapWatch:
                            f"no window titled {title.decode()} was mapped")
 
 
-def close_window(display, window):
-    """Asks the window to close, as a window manager's close button does."""
-    x11, dpy = open_display(display)
+class ClientMessage(ctypes.Structure):
+    """XClientMessageEvent, with 32-bit data."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+CLIENT_MESSAGE = 33
+
+
+def _declare_client_messages(x11):
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
 
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                    ("data", ctypes.c_long * 5)]
 
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    event = Event()
-    event.xclient.type = 33  # ClientMessage
+def _send_protocol(x11, dpy, window, protocol, *data):
+    """A WM_PROTOCOLS client message to the window, as a window manager sends it."""
+    event = XEvent()
+    event.xclient.type = CLIENT_MESSAGE
     event.xclient.window = window
     event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
     event.xclient.format = 32
-    event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    event.xclient.data[0] = x11.XInternAtom(dpy, protocol, 0)
+    for i, value in enumerate(data, start=1):
+        event.xclient.data[i] = value
     x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
     x11.XFlush(dpy)
+
+
+def close_window(display, window):
+    """Asks the window to close, as a window manager's close button does."""
+    x11, dpy = open_display(display)
+    _declare_client_messages(x11)
+    _send_protocol(x11, dpy, window, b"WM_DELETE_WINDOW")
     x11.XCloseDisplay(dpy)
+
+
+class WindowPing:
+    """The window manager's ping (_NET_WM_PING): a client message to the window, which a live
+    window sends back to the root window at once."""
+
+    STRUCTURE_NOTIFY_MASKS = (1 << 17) | (1 << 19)  # of the root window, and of its children
+
+    def __init__(self, display):
+        self.lib, self.dpy = open_display(display)
+        _declare_client_messages(self.lib)
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.lib.XPending.argtypes = [ctypes.c_void_p]
+        self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        self.lib.XGetAtomName.restype = ctypes.c_void_p
+        self.lib.XGetAtomName.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XGetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                             ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                             ctypes.POINTER(ctypes.c_int)]
+        self.root = self.lib.XDefaultRootWindow(self.dpy)
+        # The answer goes to the root window for its structure's listeners.
+        self.lib.XSelectInput(self.dpy, self.root, self.STRUCTURE_NOTIFY_MASKS)
+        self.ping_atom = self.lib.XInternAtom(self.dpy, b"_NET_WM_PING", 0)
+        self.sent = 0
+
+    def close(self):
+        self.lib.XCloseDisplay(self.dpy)
+
+    def protocols(self, window):
+        """The names of the protocols the window takes part in (WM_PROTOCOLS)."""
+        atoms = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_int()
+        if not self.lib.XGetWMProtocols(self.dpy, window, ctypes.byref(atoms), ctypes.byref(count)):
+            return []
+        names = []
+        for i in range(count.value):
+            name = self.lib.XGetAtomName(self.dpy, atoms[i])
+            names.append(ctypes.string_at(name).decode())
+            self.lib.XFree(name)
+        self.lib.XFree(atoms)
+        return names
+
+    def ping(self, window, timeout):
+        """Seconds until the window answered a ping, or None when it did not within timeout."""
+        import select
+        self.sent += 1
+        began = time.monotonic()
+        _send_protocol(self.lib, self.dpy, window, b"_NET_WM_PING", self.sent, window)
+        event = XEvent()
+        fd = self.lib.XConnectionNumber(self.dpy)
+        while time.monotonic() - began < timeout:
+            while self.lib.XPending(self.dpy):
+                self.lib.XNextEvent(self.dpy, ctypes.byref(event))
+                message = event.xclient
+                if (event.type == CLIENT_MESSAGE and message.window == self.root and
+                        message.data[0] == self.ping_atom and message.data[1] == self.sent):
+                    return time.monotonic() - began
+            select.select([fd], [], [], 0.01)
+        return None
 
 
 def panel_env(display, base=None):

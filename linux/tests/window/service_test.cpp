@@ -214,6 +214,9 @@ TEST(PanelService, AStalledBusDropsWholeClicksAndTheirPressesSaySo) {
         calls.push_back(script.Send(kBands[i % kBands.size()], panel_name));
     }
     DBusConnection* connection = panel.transport.Connection();
+    // Every call read in at once, beyond what the service lets libdbus hold, so that the clicks
+    // after the stall are many.
+    dbus_connection_set_max_received_size(connection, 64 * 1024 * 1024);
     ReadInWithoutHandling(connection);
     test::Daemon().Freeze();
     for (int i = 0; i < kBeforeTheStall; ++i) dbus_connection_dispatch(connection);
