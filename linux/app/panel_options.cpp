@@ -106,7 +106,7 @@ PanelOptions ReadPanelOptions(int argc, char* argv[]) {
         }
     }
     if (!help && !version && optind < argc) return mistake(cli::UnexpectedArgument(argv[optind]));
-    options.settings = ChooseSettingsFile(GatherSettingsFacts(file, VORLANE_INSTALL_BINDIR));
+    options.settings = ChooseSettingsFile(GatherSettingsFacts(file, VORLANE_INSTALLED_MARK));
 
     if (help) {
         std::printf("%s%s%s%s\nSettings file: %s\n  (%s)\n", kUsage, kHelp,

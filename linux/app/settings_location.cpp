@@ -68,12 +68,13 @@ std::string_view DescribeReason(SettingsReason reason) {
 }
 
 SettingsFacts GatherSettingsFacts(std::optional<std::string> option,
-                                  std::string_view install_bin_directory) {
+                                  std::string_view installed_mark) {
     SettingsFacts facts;
     if (option) facts.option = fs::absolute(*option).lexically_normal().string();
     facts.program_directory = RunningProgramDirectory();
     std::error_code error;
-    facts.installed = fs::equivalent(facts.program_directory, install_bin_directory, error);
+    facts.installed = !installed_mark.empty() &&
+                      fs::is_regular_file(Join(facts.program_directory, installed_mark), error);
     facts.file_beside_program = fs::exists(Join(facts.program_directory, kSettingsFileName), error);
     facts.program_directory_writable = ::access(facts.program_directory.c_str(), W_OK) == 0;
     if (const char* config_home = std::getenv("XDG_CONFIG_HOME")) facts.config_home = config_home;

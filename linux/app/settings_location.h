@@ -7,7 +7,8 @@
 //   1. the file named with --settings;
 //   2. Vorlane.ini beside the program, when it exists (what every copy did before);
 //   3. $XDG_CONFIG_HOME/vorlane/Vorlane.ini (by default ~/.config/vorlane/), when the program
-//      runs from the folder it was installed to, or from a folder the user cannot write;
+//      runs from a folder that an install put it in (under any prefix: /usr, /usr/local,
+//      ~/.local...), or from a folder the user cannot write;
 //   4. Vorlane.ini beside the program.
 #pragma once
 
@@ -25,7 +26,7 @@ namespace vorlane {
 struct SettingsFacts {
     std::optional<std::string> option;  // --settings FILE
     std::string program_directory;
-    bool installed = false;            // the program runs from its install bin folder
+    bool installed = false;            // the program runs from an install's bin folder
     bool file_beside_program = false;  // program_directory holds a Vorlane.ini
     bool program_directory_writable = false;
     std::string config_home;  // $XDG_CONFIG_HOME; used only when it is an absolute path
@@ -44,9 +45,12 @@ SettingsPlace ChooseSettingsFile(const SettingsFacts& facts);
 // Why the place was chosen, as `vorlane --help` says it.
 std::string_view DescribeReason(SettingsReason reason);
 
-// The facts about the program running now, installed to `install_bin_directory`.
+// The facts about the program running now. `installed_mark` is the path, from the program's
+// folder, of a file that every install puts there besides the program (the desktop entry, at
+// ../share/applications/ under the same prefix), so that an install under any prefix is known as
+// one, and a copy of the program elsewhere is not.
 SettingsFacts GatherSettingsFacts(std::optional<std::string> option,
-                                  std::string_view install_bin_directory);
+                                  std::string_view installed_mark);
 
 // The folder of the running program, from /proc/self/exe.
 std::string RunningProgramDirectory();

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A hidden top-level window that hears the panel's commands, as a receiver does. Broadcasts
 // reach top-level windows only, so a message-only window would hear none.
+//
+// WM_CLOSE to the window ends the program's message loop (WM_QUIT, status 0): the polite stop of
+// a windowless program on Windows, which `taskkill` without /F and the installer send. Left to
+// DefWindowProc, it would destroy the window and leave the program running, deaf to the panel.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +30,10 @@ class CommandWindow : public WindowBase {
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
         if (message == command_message_) {
             OnCommand(static_cast<std::int32_t>(wparam), CommandValue(lparam));
+            return 0;
+        }
+        if (message == WM_CLOSE) {
+            PostQuitMessage(0);
             return 0;
         }
         return WindowBase::HandleMessage(message, wparam, lparam);

@@ -14,6 +14,11 @@ its position in ~/.config/vorlane/Vorlane.ini; a copy in a writable folder keeps
 itself; a settings file it cannot write is said once on stderr and left as it was. Root may
 write anywhere, so when the test runs as root the panel runs as the user nobody, for whom the
 read-only folders are read-only. Every process started is ended by its pid.
+
+The prefixes: one build installed under ~/.local, another folder, and /usr/local staged with
+DESTDIR; each unit starts its own install's program, each panel (its folder writable or not)
+keeps its settings in ~/.config/vorlane/. The unit in a real systemd user manager of the test's
+own (root only: it needs a mount namespace): a mistake in the options fails once, unrestarted.
 """
 
 import os
@@ -31,7 +36,7 @@ import xml.dom.minidom
 CMAKE, BUILD_DIR, SOURCE_DIR = (pathlib.Path(a).resolve() for a in sys.argv[1:4])
 del sys.argv[1:4]
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from processes import Process, XvfbCase, close_window, panel_env  # noqa: E402
+from processes import Process, XvfbCase, close_window, end, panel_env  # noqa: E402
 
 TIMEOUT = 15
 AS_ROOT = os.geteuid() == 0
@@ -132,22 +137,135 @@ class InstalledTree(unittest.TestCase):
         # The user manager's own bus, where the panel's commands are: without it, no start.
         self.assertIn("Requires=dbus.socket", lines)
         self.assertIn("After=dbus.socket", lines)
-        exec_start = next(line for line in lines if line.startswith("ExecStart="))
-        self.assertRegex(exec_start, r"^ExecStart=/\S+/vorlane-rigctl \$VORLANE_RIGCTL_ARGS$")
-        # The unit names the configured install folder; verify it against this prefix's program.
+        # A bus gone is worth a restart; a mistake in the options is not.
+        self.assertIn("Restart=on-failure", lines)
+        self.assertIn("RestartPreventExitStatus=2", lines)
+        # The unit names the program of this install, and verifies as installed.
+        self.assertIn(f"ExecStart={self.prefix}/bin/vorlane-rigctl $VORLANE_RIGCTL_ARGS", lines)
         scratch = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-unit-"))
         try:
             runtime = scratch / "runtime"
             runtime.mkdir(mode=0o700)
-            here = scratch / "vorlane-rigctl.service"
-            here.write_text("\n".join(
-                f"ExecStart={self.prefix}/bin/vorlane-rigctl $VORLANE_RIGCTL_ARGS"
-                if line == exec_start else line for line in lines) + "\n")
-            done = run(["systemd-analyze", "--user", "verify", "--man=no", str(here)],
+            done = run(["systemd-analyze", "--user", "verify", "--man=no", str(unit)],
                        env=dict(os.environ, XDG_RUNTIME_DIR=str(runtime)))
             self.assertEqual((done.returncode, done.stdout + done.stderr), (0, ""))
         finally:
             shutil.rmtree(scratch)
+
+
+class Prefixes(unittest.TestCase):
+    """One build installed under several prefixes: each unit starts the program of its own
+    install, and each installed panel, though the user may write its folder (~/.local/bin),
+    keeps its settings in the user's configuration folder."""
+
+    def setUp(self):
+        self.scratch = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-prefixes-"))
+        self.home = self.scratch / "home"
+        self.home.mkdir()
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def test_each_prefix_gets_a_unit_and_a_panel_of_its_own(self):
+        local = self.home / ".local"
+        staged = self.scratch / "staged"
+        # (prefix given, DESTDIR, where the files land, the folder the unit and panel name)
+        cases = [(local, None, local, local),
+                 (self.scratch / "opt", None, self.scratch / "opt", self.scratch / "opt"),
+                 (pathlib.Path("/usr/local"), staged, staged / "usr/local", pathlib.Path("/usr/local"))]
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("XDG_", "DBUS_", "QT_", "DISPLAY", "WAYLAND"))}
+        env["HOME"] = str(self.home)
+        for prefix, destdir, tree, named in cases:
+            with self.subTest(prefix=str(prefix), destdir=str(destdir)):
+                done = run([str(CMAKE), "--install", str(BUILD_DIR), "--prefix", str(prefix)],
+                           env=dict(os.environ, DESTDIR=str(destdir)) if destdir else None)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                unit = (tree / "lib/systemd/user/vorlane-rigctl.service").read_text()
+                self.assertIn(f"\nExecStart={named}/bin/vorlane-rigctl $VORLANE_RIGCTL_ARGS\n",
+                              unit)
+                if destdir:
+                    continue  # staged: not yet where it runs
+                helped = run([str(tree / "bin/vorlane"), "--help"], env=env)
+                self.assertEqual(helped.returncode, 0, helped.stderr)
+                self.assertIn(f"\nSettings file: {self.home}/.config/vorlane/Vorlane.ini\n",
+                              helped.stdout)
+                # A Vorlane.ini beside it, as a portable copy has, still wins.
+                (tree / "bin/Vorlane.ini").write_text("[User]\nCallSign=BESIDE\n")
+                helped = run([str(tree / "bin/vorlane"), "--help"], env=env)
+                self.assertIn(f"\nSettings file: {tree}/bin/Vorlane.ini\n", helped.stdout)
+
+
+def can_run_user_manager():
+    """A user manager of the test's own needs a mount namespace in which /run says that systemd
+    runs: root may make one (unshare), other users here may not."""
+    return (AS_ROOT and shutil.which("unshare") and shutil.which("systemctl")
+            and pathlib.Path("/lib/systemd/systemd").is_file()
+            and run(["unshare", "-m", "mount", "-t", "tmpfs", "tmpfs", "/run"]).returncode == 0)
+
+
+@unittest.skipUnless(can_run_user_manager(), "a systemd user manager cannot run here (needs root "
+                     "for a mount namespace)")
+class UserManager(unittest.TestCase):
+    """The installed unit in a real systemd user manager of the test's own, in a mount namespace
+    whose /run is a tmpfs of its own, with the test's own runtime, configuration and data
+    folders; the manager is ended by its pid."""
+
+    def setUp(self):
+        self.scratch = pathlib.Path(tempfile.mkdtemp(prefix="vorlane-manager-"))
+        install(self.scratch / "prefix")
+        runtime = self.scratch / "runtime"
+        runtime.mkdir(mode=0o700)
+        self.config = self.scratch / "config"
+        units = self.config / "systemd/user"
+        (units / "vorlane-rigctl.service.d").mkdir(parents=True)
+        shutil.copy2(self.scratch / "prefix/lib/systemd/user/vorlane-rigctl.service", units)
+        # What the journal would hold, in a file: this manager has no journal of its own.
+        self.log = self.scratch / "bridge.log"
+        (units / "vorlane-rigctl.service.d/log.conf").write_text(
+            f"[Service]\nStandardOutput=append:{self.log}\nStandardError=append:{self.log}\n")
+        (self.scratch / "home").mkdir()
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=str(runtime), XDG_CONFIG_HOME=str(self.config),
+                        XDG_DATA_HOME=str(self.scratch / "data"), HOME=str(self.scratch / "home"))
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.manager = subprocess.Popen(
+            ["unshare", "-m", "sh", "-c", "mount -t tmpfs tmpfs /run && "
+             "mkdir -p /run/systemd/system && exec /lib/systemd/systemd --user"],
+            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + TIMEOUT
+        while not (runtime / "systemd/private").is_socket():
+            if self.manager.poll() is not None:  # a machine without what it needs (cgroups)
+                shutil.rmtree(self.scratch)
+                self.skipTest(f"systemd --user cannot run here (status {self.manager.returncode})")
+            self.assertLess(time.monotonic(), deadline, "the user manager did not start")
+            time.sleep(0.05)
+
+    def tearDown(self):
+        end(self.manager)
+        shutil.rmtree(self.scratch)
+
+    def systemctl(self, *args):
+        return run(["systemctl", "--user", *args], env=self.env)
+
+    def test_a_mistake_in_the_options_fails_once_and_is_not_restarted(self):
+        (self.config / "vorlane").mkdir()
+        (self.config / "vorlane/vorlane-rigctl.env").write_text("VORLANE_RIGCTL_ARGS=--port 99999\n")
+        self.systemctl("start", "vorlane-rigctl")
+        # Restarted, the unit would stay "activating" (auto-restart) and never fail.
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            shown = self.systemctl("show", "-p", "ActiveState,Result,ExecMainStatus,NRestarts",
+                                   "vorlane-rigctl").stdout
+            state = dict(line.split("=", 1) for line in shown.splitlines())
+            if state.get("ActiveState") == "failed" or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        self.assertEqual(state, {"ActiveState": "failed", "Result": "exit-code",
+                                 "ExecMainStatus": "2", "NRestarts": "0"})
+        said = [line for line in self.log.read_text().splitlines() if "99999" in line]
+        self.assertEqual(said, ["vorlane-rigctl: bad value '99999' for option '--port': "
+                                "not a port number from 1 to 65535"])
 
 
 class InstalledPanel(XvfbCase):

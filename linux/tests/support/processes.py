@@ -235,8 +235,10 @@ def find_window(popen, env, title="^Vorlanes$", timeout=TIMEOUT):
     """The id of the process's mapped window of that title; None when the process ended first."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(popen.pid),
-                                "--name", title], env=env, capture_output=True, text=True).stdout.split()
+        # --all: the process's window of that title, not any window of either.
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                str(popen.pid), "--name", title],
+                               env=env, capture_output=True, text=True).stdout.split()
         if found:
             return int(found[0])
         if popen.poll() is not None:

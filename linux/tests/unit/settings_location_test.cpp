@@ -116,29 +116,33 @@ TEST(SettingsLocation, LookAroundFindsTheRunningProgramAndItsFolder) {
     const std::string here = RunningProgramDirectory();
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(here) / "linux_unit_tests"));
 
-    const SettingsFacts installed_here = GatherSettingsFacts(std::nullopt, here);
+    // The program counts as installed where the install's mark lies at its path from the
+    // program's folder: here, the test program itself stands in for the mark.
+    const SettingsFacts installed_here = GatherSettingsFacts(std::nullopt, "linux_unit_tests");
     EXPECT_TRUE(installed_here.installed);
     EXPECT_EQ(installed_here.program_directory, here);
     EXPECT_EQ(installed_here.config_home, "/somewhere/cfg");
     EXPECT_EQ(installed_here.home, "/home/tester");
     EXPECT_FALSE(installed_here.option);
 
-    // The same folder by another spelling is still the install folder.
-    EXPECT_TRUE(GatherSettingsFacts(std::nullopt,
-                                    here + "/../" + std::filesystem::path(here).filename().string())
-                    .installed);
-    EXPECT_FALSE(GatherSettingsFacts(std::nullopt, "/nonexistent/bin").installed);
+    const std::string folder = std::filesystem::path(here).filename().string();
+    EXPECT_TRUE(GatherSettingsFacts(std::nullopt, "../" + folder + "/linux_unit_tests").installed);
+    // No mark, a folder in the mark's place, or no mark named: a copy of its own.
+    EXPECT_FALSE(
+        GatherSettingsFacts(std::nullopt, "../share/applications/org.vorlane.Vorlane.desktop")
+            .installed);
+    EXPECT_FALSE(GatherSettingsFacts(std::nullopt, "../" + folder).installed);
     EXPECT_FALSE(GatherSettingsFacts(std::nullopt, "").installed);
 }
 
 TEST(SettingsLocation, ARelativeSettingsOptionIsTakenFromTheCurrentFolder) {
-    const SettingsFacts facts = GatherSettingsFacts(std::string("sub/../mine.ini"), "/usr/bin");
+    const SettingsFacts facts = GatherSettingsFacts(std::string("sub/../mine.ini"), "");
     EXPECT_EQ(facts.option, (std::filesystem::current_path() / "mine.ini").string());
 }
 
 TEST(SettingsLocation, WithoutHomeTheUsersFolderComesFromThePasswordDatabase) {
     const ScopedEnv home("HOME", nullptr);
-    EXPECT_FALSE(GatherSettingsFacts(std::nullopt, "/usr/bin").home.empty());
+    EXPECT_FALSE(GatherSettingsFacts(std::nullopt, "").home.empty());
 }
 
 TEST(SettingsFile, TheConfigurationFolderIsMadeAtTheFirstWriteOnly) {
