@@ -618,9 +618,10 @@ class Following(BridgeCase):
             time.sleep(0.01)
         self.assertEqual(got, expected)
 
-    def sets(self, bridge, port):
+    def sets(self, bridge, port, but=None):
         return len([line for line in bridge.stdout
-                    if line.startswith("sent F ") and line.endswith(f"to 127.0.0.1:{port}")])
+                    if line.startswith("sent F ") and line.endswith(f"to 127.0.0.1:{port}")
+                    and (but is None or f" {but} " not in line)])
 
     def test_the_echo_case_one_set_per_change_to_each_server(self):
         # 100 turns and 100 clicks; in VFO mode 10 of each show the same.
@@ -646,7 +647,10 @@ class Following(BridgeCase):
                     self.assertEqual(click.ask(f"F {hz}"), ["RPRT 0"])
                     self.wait_for(knob, f, [hz])
                 time.sleep(0.5)  # a few more polls: nothing comes back
-                self.assertEqual(self.sets(bridge, follower_port), changes, bridge.stdout)
+                # A follower found where the rig was before the first turn may be brought there
+                # first (both start on 145 MHz); that set is no change of the test's.
+                self.assertEqual(self.sets(bridge, follower_port, but="145000000"), changes,
+                                 bridge.stdout)
                 self.assertEqual(self.sets(bridge, self.port), changes, bridge.stdout)
                 self.assertFalse([line for line in bridge.stderr if "answered" in line],
                                  bridge.stderr)
