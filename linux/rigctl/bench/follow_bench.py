@@ -114,7 +114,9 @@ def poll_cost():
         time.sleep(1.5)
         # rigctld logs each question it is asked once as it returns.
         log_text = lambda: log_path.read_text(errors="replace")
-        asked = lambda: log_text().count("rigctl_get_freq returning")
+        # A poll is one question (get_vfo_info), or f and m where the server does not know it.
+        asked = lambda: (log_text().count("rigctl_get_freq returning") +
+                         log_text().count("rigctl_get_vfo_info returning"))
         questions = lambda: asked() + log_text().count("rigctl_get_mode returning")
         used = {following.pid: 0.0, plain.pid: 0.0}
         slice_ = options.cpu_seconds / 10
@@ -138,9 +140,9 @@ def poll_cost():
     print(f"poll cost, two servers, default poll, {options.cpu_seconds:.0f} s in turn:")
     print(f"  CPU of one core: following {share(following.pid):.4f} %, "
           f"not following {share(plain.pid):.4f} %")
-    print(f"  polls of the rig a second: {polls:.2f} ({lines:.2f} questions, f and m); "
+    print(f"  polls of the rig a second: {polls:.2f} ({lines:.2f} questions); "
           f"with no follower answering: {idle:.2f}")
-    print(f"  goal CPU < 0.2 %: {share(following.pid) < 0.2}; polls <= 2/s: {polls <= 2.05}; "
+    print(f"  goal CPU < 0.2 %: {share(following.pid) < 0.2}; questions <= 2/s: {lines <= 2.05}; "
           f"none idle: {idle == 0}")
 
 
