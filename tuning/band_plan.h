@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "core/commands.h"
-#include "core/tuning_state.h"
+#include "tuning/tuning_state.h"
 
 namespace vorlane {
 

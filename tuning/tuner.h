@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "core/commands.h"
-#include "core/tuning_state.h"
 #include "tuning/controls.h"
+#include "tuning/tuning_state.h"
 
 namespace vorlane {
 
