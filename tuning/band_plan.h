@@ -43,10 +43,9 @@ struct Preset {
     std::int32_t stored_centre_hz;
 };
 
-// The CW button sends the CW preset, the RTTY button the RTTY preset, and a band click the one
-// of the mode it takes. The SSB button sends no preset: it re-sends the stored centre and the
-// operator's span with the sideband of the band's SSB preset. A mode with no preset on a band
-// sends nothing there.
+// One band with the preset of each mode, or none where the mode's button sends nothing. The CW
+// and RTTY buttons send their preset, a band click the one of the mode it takes; the SSB button
+// re-sends the stored centre and the operator's span with the sideband of the SSB preset.
 struct Band {
     std::int16_t meters;
     std::int32_t low_hz;
