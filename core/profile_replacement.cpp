@@ -5,8 +5,7 @@
 
 #include "core/file_system.h"
 
-namespace vorlane {
-namespace replacement {
+namespace vorlane::replacement {
 
 namespace {
 constexpr std::string_view kPrefix = ".vorlane-";
@@ -71,6 +70,4 @@ void RemoveStale(const std::string& folder) {
     }
 }
 
-}  // namespace replacement
-
-}  // namespace vorlane
+}  // namespace vorlane::replacement

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorlane {
+namespace vorlane::replacement {
 
 // The new files that replace a profile file: written beside it under a name of their own, so
 // that one left by a process that was killed mid-write can be told from every other file and
@@ -17,7 +17,6 @@ namespace vorlane {
 // digits, the maker's process id (8) and a random part (16), and nothing else: no person names
 // a file so, and its length does not grow with the file's own name, so it fits in every folder
 // that the file fits in.
-namespace replacement {
 
 inline constexpr std::size_t kNameLength = 34;
 
@@ -37,6 +36,4 @@ inline constexpr std::chrono::minutes kStaleAge{10};
 // has ended, and those older than kStaleAge. Only regular files of those names.
 void RemoveStale(const std::string& folder);
 
-}  // namespace replacement
-
-}  // namespace vorlane
+}  // namespace vorlane::replacement

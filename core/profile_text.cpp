@@ -5,8 +5,7 @@
 #include <cstring>
 #include <limits>
 
-namespace vorlane {
-namespace profile_text {
+namespace vorlane::profile_text {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -331,6 +330,4 @@ std::string_view FirstCharacters(std::string_view text, std::size_t count) {
     return text.substr(0, pos);
 }
 
-}  // namespace profile_text
-
-}  // namespace vorlane
+}  // namespace vorlane::profile_text

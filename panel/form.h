@@ -19,12 +19,12 @@
 
 #include "core/commands.h"
 #include "core/profile.h"
-#include "panel/startup.h"
-#include "core/tuning_state.h"
 #include "panel/layout.h"
+#include "panel/startup.h"
 #include "panel/toolkit.h"
 #include "tuning/controls.h"
 #include "tuning/tuner.h"
+#include "tuning/tuning_state.h"
 
 namespace vorlane {
 

@@ -21,7 +21,7 @@ void StartUp(Settings& settings, TuningState& state, Transport& transport, Start
     state.BandMeters = band.meters;
     state.BandHighHz = band.high_hz;
     state.BandLowHz = band.low_hz;
-    state.CenterHz = band.ssb.stored_centre_hz;
+    state.CenterHz = band.ssb->stored_centre_hz;
 
     SendTune(transport, state.CenterHz, state.SpanHz, mode_code::kUpperSideband);
     SendRfGain(transport, gain_code::kPlus0Db);

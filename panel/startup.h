@@ -8,7 +8,7 @@
 
 #include "core/commands.h"
 #include "core/settings.h"
-#include "core/tuning_state.h"
+#include "tuning/tuning_state.h"
 
 namespace vorlane {
 

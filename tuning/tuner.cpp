@@ -3,27 +3,12 @@
 
 #include <limits>
 
-#include "tuning/band_plan.h"
 #include "core/run_time_error.h"
-#include "tuning/mode_presets.h"
+#include "tuning/band_plan.h"
 
 namespace vorlane {
 
 namespace {
-// A band button that follows the mode choice stores the CW preset's centre when CW is chosen.
-constexpr bool EveryBandThatReadsTheChoiceHasACwCentre() {
-    for (const Band& band : kBands) {
-        if (band.rule == BandRule::IgnoresMode) continue;
-        bool found = false;
-        for (const ModePresets& row : kModePresets) {
-            found = found || (row.meters == band.meters && row.cw && row.cw->centre_hz);
-        }
-        if (!found) return false;
-    }
-    return true;
-}
-static_assert(EveryBandThatReadsTheChoiceHasACwCentre());
-
 // How far one arrow click moves the window: the size of the step, whatever its sign. ">" always
 // moves up and "<" always down, so that each arrow meets only the band edge on its own side, is
 // clamped there and hides there. The size of the most negative step does not fit in 32 bits;
@@ -36,6 +21,10 @@ std::int32_t StepSize(std::int32_t scroll_hz) {
 }
 }  // namespace
 
+// Window arithmetic is double precision: the displayed window runs from CenterHz - SpanHz / 2.0
+// to CenterHz + SpanHz / 2.0, every edge test compares doubles (exact for all 32-bit inputs),
+// and a clamp value goes back into CenterHz as the nearest integer, a tie to the even one.
+//
 // The step saturates at the 32-bit limits rather than ending the program: the clamp that
 // follows then brings the centre back to the band edge, where its value always fits.
 void Tuner::StepUp() {
@@ -99,27 +88,27 @@ void Tuner::SendModePreset(Mode mode) {
     }
 }
 
+// The 30 m button makes CW the choice first; the 60 m button reads nothing and takes SSB. Else
+// CW decides, RTTY is looked at only when CW is not chosen, and SSB is what remains.
+Mode Tuner::TakeMode(BandRule rule) {
+    if (rule == BandRule::IgnoresMode) return Mode::Ssb;
+    if (rule == BandRule::ForcesCw) {
+        controls_.SetModeChosen(Mode::Cw, true);
+        controls_.SetModeChosen(Mode::Ssb, false);
+    }
+    if (controls_.IsModeChosen(Mode::Cw)) return Mode::Cw;
+    return controls_.IsModeChosen(Mode::Rtty) ? Mode::Rtty : Mode::Ssb;
+}
+
+// With CW taken the click sends what the CW button sends, the band's CW preset.
 void Tuner::SelectBand(std::int16_t meters) {
     const Band* band = FindBand(meters);
     if (band == nullptr) return;
     SetBand(*band);
     SendRfGain(transport_, band->gain_code);
-
-    if (band->rule == BandRule::ForcesCw) {
-        controls_.SetModeChosen(Mode::Cw, true);
-        controls_.SetModeChosen(Mode::Ssb, false);
-    }
-    // RTTY is looked at only when CW is not chosen; SSB is what remains.
-    const bool reads_choice = band->rule != BandRule::IgnoresMode;
-    if (reads_choice && controls_.IsModeChosen(Mode::Cw)) {
-        state_.CenterHz = *FindModePreset(Mode::Cw, meters)->centre_hz;
-        SendModePreset(Mode::Cw);
-    } else {
-        const bool rtty = reads_choice && controls_.IsModeChosen(Mode::Rtty);
-        const BandPreset& preset = rtty ? band->rtty : band->ssb;
-        state_.CenterHz = preset.stored_centre_hz;
-        SendTune(transport_, preset.sent, state_);
-    }
+    const Preset& preset = *band->PresetOf(TakeMode(band->rule));
+    state_.CenterHz = preset.stored_centre_hz;
+    SendTune(transport_, preset.sent, state_);
     RefreshArrows();
 }
 

@@ -3,21 +3,18 @@
 //
 // Tuner works on the panel's TuningState, shows and hides the arrows and reads the mode choice
 // through TuningControls, and sends through the transport. It keeps no state of its own.
-//
-// Window arithmetic is double precision: the displayed window runs from CenterHz - SpanHz / 2.0
-// to CenterHz + SpanHz / 2.0, every edge test compares doubles (exact for all 32-bit inputs),
-// and a clamp value goes back into CenterHz as the nearest integer, a tie to the even one.
 #pragma once
 
 #include <cstdint>
 
 #include "core/commands.h"
-#include "core/tuning_state.h"
 #include "tuning/controls.h"
+#include "tuning/tuning_state.h"
 
 namespace vorlane {
 
 struct Band;
+enum class BandRule;
 
 class Tuner {
   public:
@@ -50,6 +47,7 @@ class Tuner {
   private:
     double HalfSpan() const { return state_.SpanHz / 2.0; }
     void SetBand(const Band& band);  // the band's number and edges, as its button sets them
+    Mode TakeMode(BandRule rule);    // the mode whose preset a band click sends
 
     TuningState& state_;
     TuningControls& controls_;

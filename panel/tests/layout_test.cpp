@@ -7,7 +7,7 @@
 
 #include "panel/layout.h"
 
-namespace vorlane {
+namespace vorlane::test {
 namespace {
 
 TEST(Layout, OptionsAreMeasuredFromTheirFrame) {
@@ -118,4 +118,4 @@ TEST(Layout, TwipsToPixels) {
 }
 
 }  // namespace
-}  // namespace vorlane
+}  // namespace vorlane::test

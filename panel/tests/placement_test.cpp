@@ -4,7 +4,7 @@
 #include "panel/layout.h"
 #include "panel/placement.h"
 
-namespace vorlane {
+namespace vorlane::test {
 namespace {
 
 TEST(Placement, MovesOnlyAWindowWhoseTitleBarIsOnNoScreen) {
@@ -52,4 +52,4 @@ TEST(WindowCoordinate, ReadsBackExactlyUntilTheWindowMoves) {
 }
 
 }  // namespace
-}  // namespace vorlane
+}  // namespace vorlane::test

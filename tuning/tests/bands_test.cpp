@@ -71,6 +71,43 @@ TEST(BandButtons, EveryBandWithEveryModeChoice) {
     }
 }
 
+// The span a band click sends: the preset's own where it fixes one, else the operator's. At
+// 40 kHz, which no preset fixes, the two cannot be mistaken; 150 kHz is also 10 m SSB's own.
+TEST(BandButtons, SendThePresetsSpanOrTheOperators) {
+    constexpr std::int32_t kYours = 40000;
+    struct SpanCase {
+        ControlId button;
+        std::int32_t cw, ssb, rtty;  // the span sent with each mode chosen
+    };
+    // clang-format off
+    const SpanCase kSpans[] = {
+        {Meter10, kYours, 150000,  50000},
+        {Meter12, kYours, 100000,   5000},
+        {Meter15, kYours, kYours,  20000},
+        {Meter17, kYours, 100000,   5000},
+        {Meter20, kYours, kYours,  20000},
+        {Meter30, kYours, kYours,  kYours},
+        {Meter40, kYours, kYours,  20000},
+        {Meter60, 100000, 100000, 100000},
+        {Meter80, kYours, kYours,  70000},
+    };
+    // clang-format on
+    for (const SpanCase& c : kSpans) {
+        for (const auto& [chosen, span] :
+             {std::pair{ModeCW, c.cw}, std::pair{ModeSSB, c.ssb}, std::pair{ModeRTTY, c.rtty}}) {
+            SCOPED_TRACE(std::string(Spec(c.button).name) + " with " +
+                         std::string(Spec(chosen).name));
+            Panel panel("[User]\nFreqSpan=40\n");
+            panel.Opened();
+            panel.toolkit.UserChooses(chosen);
+            panel.form.Click(c.button);
+            const Commands posted = panel.transport.Take();
+            ASSERT_EQ(posted.size(), 5u);
+            EXPECT_EQ(posted[2], (Command{command::kSpan, span}));
+        }
+    }
+}
+
 TEST(BandButtons, SetBandNumberAndEdges) {
     struct Edges {
         ControlId button;

@@ -17,7 +17,7 @@
 #include "tuning/band_plan.h"
 #include "tuning/tuner.h"
 
-namespace vorlane {
+namespace vorlane::test {
 namespace {
 
 constexpr std::int32_t kSentinelSpan = 123457;
@@ -54,7 +54,7 @@ std::string_view ModeCodeName(std::int32_t code) {
 }
 
 // "7200000 / your span / LSB", or "nothing" for no tuning command set.
-std::string Tuned(const test::Commands& sent) {
+std::string Tuned(const Commands& sent) {
     for (std::size_t i = 0; i + 3 < sent.size(); ++i) {
         if (sent[i].code != command::kCentre) continue;
         const std::int32_t centre = sent[i].value;
@@ -68,8 +68,8 @@ std::string Tuned(const test::Commands& sent) {
 }
 
 // As the gain buttons' captions say it: code n is 10 - 10 n dB.
-std::string GainName(const test::Commands& sent) {
-    for (const test::Command& command : sent) {
+std::string GainName(const Commands& sent) {
+    for (const Command& command : sent) {
         if (command.code != command::kRfGain) continue;
         const int db = 10 - 10 * command.value;
         std::string text = db >= 0 ? "+" : "";
@@ -97,9 +97,9 @@ Row RowOf(const Band& band) {
     for (std::size_t m = 0; m < kModes.size(); ++m) {
         TuningState state{20, kSentinelSpan, 50000, kSentinelCentre, 14350000, 14000000};
         Choice choice(kModes[m]);
-        test::RecordingTransport transport;
+        RecordingTransport transport;
         Tuner(state, choice, transport).SelectBand(band.meters);
-        const test::Commands sent = transport.Take();
+        const Commands sent = transport.Take();
         row.gain = GainName(sent);
         row.band_click[m] = Tuned(sent);
         if (choice.chosen != kModes[m]) {
@@ -143,14 +143,14 @@ void Man() {
 }
 
 }  // namespace
-}  // namespace vorlane
+}  // namespace vorlane::test
 
 int main(int argc, char* argv[]) {
     const std::string_view format = argc == 2 ? argv[1] : "";
     if (format == "markdown") {
-        vorlane::Markdown();
+        vorlane::test::Markdown();
     } else if (format == "man") {
-        vorlane::Man();
+        vorlane::test::Man();
     } else {
         std::cerr << "usage: tuning_table markdown|man\n";
         return 2;
