@@ -20,6 +20,7 @@ namespace {
 // Only -h/--help and -V/--version, the options first.
 constexpr cli::CommandLine kCommandLine{
     .program = "vorlane",
+    .options = {},
     .order = cli::Order::kOptionsFirst,
     .help_column = 18,
 };
