@@ -20,7 +20,7 @@ enum : int {
     kOffset,
     kTuneWhileTx,
     kQuiet,
-    kVerbose,
+    kVerbose
 };
 
 constexpr cli::Option kOptions[] = {
