@@ -39,6 +39,7 @@ struct Match {
     bool whole = false;
 };
 
+// One reading of a program's words, from the first to the first mistake.
 class Scan {
   public:
     Scan(const CommandLine& line, int argc, char* argv[], const Reader& reader);
