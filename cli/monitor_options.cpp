@@ -14,6 +14,7 @@ namespace {
 
 enum : int { kCount, kTimestamps };
 
+// --timestamps last: a monitor without a clock for it reads only the rows before.
 constexpr cli::Option kOptions[] = {
     {"count", "N", kCount, "exit after N commands"},
     {"timestamps", "", kTimestamps,
