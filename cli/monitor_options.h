@@ -16,7 +16,7 @@ struct MonitorOptions {
 // Reads the command line into `options`. Answers --help and --version on stdout, and an
 // unknown option or a missing or bad value on stderr; then gives the status the program ends
 // with. Nothing when the monitor is to run.
-std::optional<int> ReadMonitorOptions(int argc, char* argv[], bool with_timestamps,
-                                      MonitorOptions& options);
+std::optional<int> ReadCommandLine(int argc, char* argv[], bool with_timestamps,
+                                   MonitorOptions& options);
 
 }  // namespace vorlane

@@ -1,36 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rig/options.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 
+#include "cli/command_line.h"
 #include "cli/gnu_options.h"
 
 namespace vorlane::rigctl {
 namespace {
 
-constexpr char kProgram[] = "vorlane-rigctl";
+enum : int {
+    kServer,
+    kHost,
+    kPort,
+    kFollow,
+    kBothWays,
+    kPoll,
+    kOffset,
+    kTuneWhileTx,
+    kQuiet,
+    kVerbose
+};
 
-enum LongOnly { kHost = 256, kPort, kServer, kFollow, kBothWays, kPoll, kOffset, kTuneWhileTx };
+constexpr cli::Option kOptions[] = {
+    {"server", "HOST:PORT", kServer,
+     "a server to drive; give it again for more ([::1]:4532 for IPv6)\n"
+     "(,offset=HZ after it: that server tuned HZ away)"},
+    {"host", "HOST", kHost, "the host of the one server (default 127.0.0.1)"},
+    {"port", "PORT", kPort, "the port of the one server (default 4532)"},
+    {"follow", "", kFollow,
+     "the first server is the rig: the others and the panel follow\nits knob"},
+    {"both-ways", "", kBothWays, "with --follow, a follower's own change goes to the rig too"},
+    {"poll", "MS", kPoll,
+     "with --follow, ask the rig every MS milliseconds (default 500,\nat least 100)"},
+    {"offset", "HZ", kOffset, "the offset of the server named just before"},
+    {"tune-while-transmitting", "", kTuneWhileTx, "retune a rig even while it transmits"},
+    {"quiet", "", kQuiet, "log only a failure to start, outages and a server's return", 'q'},
+    {"verbose", "", kVerbose, "log each line sent and each reply as well", 'v'},
+};
 
-constexpr option kOptions[] = {
-    {"server", required_argument, nullptr, kServer},
-    {"host", required_argument, nullptr, kHost},
-    {"port", required_argument, nullptr, kPort},
-    {"follow", no_argument, nullptr, kFollow},
-    {"both-ways", no_argument, nullptr, kBothWays},
-    {"poll", required_argument, nullptr, kPoll},
-    {"offset", required_argument, nullptr, kOffset},
-    {"tune-while-transmitting", no_argument, nullptr, kTuneWhileTx},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+// Options anywhere among the other words: `vorlane-rigctl 4532 --help` prints the help.
+constexpr cli::CommandLine kCommandLine{
+    .program = "vorlane-rigctl",
+    .options = kOptions,
+    .order = cli::Order::kAnywhere,
+    .help_column = 22,
 };
 
 std::string Quoted(std::string_view text) {
@@ -109,170 +124,165 @@ std::optional<Endpoint> ParseServer(std::string_view text, std::string& problem)
     return server;
 }
 
+namespace {
+
+// Takes the options one by one into `options`, and checks them together.
+class OptionsReader {
+  public:
+    explicit OptionsReader(Options& options) : options_(options) { options_ = {}; }
+
+    cli::Reader ToReader() {
+        return {
+            .take = [this](int id, std::string_view value) { return Take(id, value); },
+            .help = Usage,
+            .check_options = [this] { return CheckLevels(); },
+            .check_run = [this] { return CheckServers(); },
+        };
+    }
+
+  private:
+    cli::Problem Take(int id, std::string_view value);
+    cli::Problem TakeServer(std::string_view value);
+    cli::Problem TakeOffset(std::string_view value);
+    cli::Problem TakePoll(std::string_view value);
+    cli::Problem CheckLevels() const;
+    cli::Problem CheckServers();
+
+    Options& options_;
+    std::optional<std::string> host_;
+    std::optional<std::string> port_;
+    bool quiet_ = false;
+    bool verbose_ = false;
+};
+
+cli::Problem OptionsReader::Take(int id, std::string_view value) {
+    switch (id) {
+        case kServer: return TakeServer(value);
+        case kOffset: return TakeOffset(value);
+        case kPoll: return TakePoll(value);
+        case kFollow: options_.follow.follow = true; break;
+        case kBothWays: options_.follow.both_ways = true; break;
+        case kTuneWhileTx: options_.follow.hold_while_transmitting = false; break;
+        case kHost:
+            if (value.empty()) return cli::BadValue("--host", value, "no host name");
+            host_ = value;
+            break;
+        case kPort:
+            if (!ValidPort(value))
+                return cli::BadValue("--port", value, "not a port number from 1 to 65535");
+            port_ = value;
+            break;
+        case kQuiet:
+            quiet_ = true;
+            options_.verbosity = Verbosity::kQuiet;
+            break;
+        case kVerbose:
+            verbose_ = true;
+            options_.verbosity = Verbosity::kVerbose;
+            break;
+        default: break;
+    }
+    return std::nullopt;
+}
+
+cli::Problem OptionsReader::TakeServer(std::string_view value) {
+    std::string why;
+    const auto comma = value.find(',');
+    const auto server = ParseServer(value.substr(0, comma), why);
+    if (!server) return cli::BadValue("--server", value, why);
+    std::int32_t offset = 0;
+    if (comma != std::string_view::npos) {
+        constexpr std::string_view kOffsetKey = "offset=";
+        const std::string_view rest = value.substr(comma + 1);
+        const auto parsed = rest.starts_with(kOffsetKey)
+                                ? ParseOffset(rest.substr(kOffsetKey.size()))
+                                : std::nullopt;
+        if (!parsed) {
+            return cli::BadValue("--server", value,
+                                 rest.starts_with(kOffsetKey)
+                                     ? std::string("the offset is ") + kOffsetWhy
+                                     : "after the port only ,offset=HZ may follow");
+        }
+        offset = *parsed;
+    }
+    options_.servers.push_back(*server);
+    options_.offsets_hz.push_back(offset);
+    return std::nullopt;
+}
+
+cli::Problem OptionsReader::TakeOffset(std::string_view value) {
+    const auto offset = ParseOffset(value);
+    if (!offset) return cli::BadValue("--offset", value, kOffsetWhy);
+    if (options_.servers.empty())
+        return "--offset belongs to a server: give it after that --server";
+    options_.offsets_hz.back() = *offset;
+    return std::nullopt;
+}
+
+cli::Problem OptionsReader::TakePoll(std::string_view value) {
+    const auto poll = WholeNumber(value, kFastestPoll.count(), 60000);
+    if (!poll) {
+        return cli::BadValue("--poll", value,
+                             "not a whole number of milliseconds from " +
+                                 std::to_string(kFastestPoll.count()) + " to 60000");
+    }
+    options_.follow.poll = std::chrono::milliseconds(*poll);
+    return std::nullopt;
+}
+
+// Two levels of the log at once: neither is taken, even beside --help.
+cli::Problem OptionsReader::CheckLevels() const {
+    if (quiet_ && verbose_)
+        return "options '--quiet' and '--verbose' exclude each other: give one of them";
+    return std::nullopt;
+}
+
+cli::Problem OptionsReader::CheckServers() {
+    if (options_.follow.both_ways && !options_.follow.follow)
+        return "--both-ways goes with --follow";
+    if (host_ || port_ || options_.servers.empty()) {
+        options_.servers.insert(options_.servers.begin(),
+                                Endpoint{host_.value_or("127.0.0.1"), port_.value_or("4532")});
+        options_.offsets_hz.insert(options_.offsets_hz.begin(), 0);
+    }
+    for (auto server = options_.servers.begin(); server != options_.servers.end(); ++server) {
+        if (std::find(options_.servers.begin(), server, *server) != server)
+            return "the server " + Quoted(server->Name()) + " is named twice";
+    }
+    if (options_.servers.size() > kMaxServers)
+        return "more than " + std::to_string(kMaxServers) + " servers";
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string Usage() {
     return "usage: vorlane-rigctl [--server HOST:PORT[,offset=HZ]]... [--host HOST] [--port PORT]\n"
            "                      [--follow [--both-ways] [--poll MS]] [--offset HZ]\n"
            "                      [--tune-while-transmitting] [--quiet | --verbose]\n"
            "Drives rigctld-protocol servers (Hamlib's rigctld, an SDR program's remote control)\n"
-           "with the panel's commands.\n"
-           "  --server HOST:PORT  a server to drive; give it again for more ([::1]:4532 for IPv6)\n"
-           "                      (,offset=HZ after it: that server tuned HZ away)\n"
-           "  --host HOST         the host of the one server (default 127.0.0.1)\n"
-           "  --port PORT         the port of the one server (default 4532)\n"
-           "  --follow            the first server is the rig: the others and the panel follow\n"
-           "                      its knob\n"
-           "  --both-ways         with --follow, a follower's own change goes to the rig too\n"
-           "  --poll MS           with --follow, ask the rig every MS milliseconds (default 500,\n"
-           "                      at least 100)\n"
-           "  --offset HZ         the offset of the server named just before\n"
-           "  --tune-while-transmitting\n"
-           "                      retune a rig even while it transmits\n"
-           "  -q, --quiet         log only a failure to start, outages and a server's return\n"
-           "  -v, --verbose       log each line sent and each reply as well\n"
-           "  -h, --help          print this help and exit\n"
-           "  -V, --version       print the version and exit\n";
+           "with the panel's commands.\n" +
+           cli::OptionLines(kCommandLine);
 }
 
-std::string VersionLine() { return cli::VersionLine(kProgram); }
+std::string VersionLine() { return cli::VersionLine(kCommandLine.program); }
 
 Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& problem) {
-    options = {};
-    cli::TakeSlashQuestionMarkAsHelp(argc, argv);
-    std::optional<std::string> host;
-    std::optional<std::string> port;
-    opterr = 0;
-    optind = 0;  // from the start, however often it is called
-    bool help = false;
-    bool version = false;
-    bool quiet = false;
-    bool verbose = false;
-    int option = 0;
-    while ((option = getopt_long(argc, argv, ":qvhV", kOptions, nullptr)) != -1) {
-        const std::string_view value = optarg != nullptr ? optarg : "";
-        switch (option) {
-            case kServer: {
-                std::string why;
-                const auto comma = value.find(',');
-                const auto server = ParseServer(value.substr(0, comma), why);
-                if (!server) {
-                    problem = cli::BadValue("--server", value, why);
-                    return Parsed::kBad;
-                }
-                std::int32_t offset = 0;
-                if (comma != std::string_view::npos) {
-                    constexpr std::string_view kOffsetKey = "offset=";
-                    const std::string_view rest = value.substr(comma + 1);
-                    const auto parsed = rest.starts_with(kOffsetKey)
-                                            ? ParseOffset(rest.substr(kOffsetKey.size()))
-                                            : std::nullopt;
-                    if (!parsed) {
-                        problem = cli::BadValue("--server", value,
-                                                rest.starts_with(kOffsetKey)
-                                                    ? std::string("the offset is ") + kOffsetWhy
-                                                    : "after the port only ,offset=HZ may follow");
-                        return Parsed::kBad;
-                    }
-                    offset = *parsed;
-                }
-                options.servers.push_back(*server);
-                options.offsets_hz.push_back(offset);
-                break;
-            }
-            case kOffset: {
-                const auto offset = ParseOffset(value);
-                if (!offset) {
-                    problem = cli::BadValue("--offset", value, kOffsetWhy);
-                    return Parsed::kBad;
-                }
-                if (options.servers.empty()) {
-                    problem = "--offset belongs to a server: give it after that --server";
-                    return Parsed::kBad;
-                }
-                options.offsets_hz.back() = *offset;
-                break;
-            }
-            case kFollow: options.follow.follow = true; break;
-            case kBothWays: options.follow.both_ways = true; break;
-            case kPoll: {
-                const auto poll = WholeNumber(value, kFastestPoll.count(), 60000);
-                if (!poll) {
-                    problem = cli::BadValue("--poll", value,
-                                            "not a whole number of milliseconds from " +
-                                                std::to_string(kFastestPoll.count()) + " to 60000");
-                    return Parsed::kBad;
-                }
-                options.follow.poll = std::chrono::milliseconds(*poll);
-                break;
-            }
-            case kTuneWhileTx: options.follow.hold_while_transmitting = false; break;
-            case kHost:
-                if (value.empty()) {
-                    problem = cli::BadValue("--host", value, "no host name");
-                    return Parsed::kBad;
-                }
-                host = value;
-                break;
-            case kPort:
-                if (!ValidPort(value)) {
-                    problem = cli::BadValue("--port", value, "not a port number from 1 to 65535");
-                    return Parsed::kBad;
-                }
-                port = value;
-                break;
-            case 'q':
-                quiet = true;
-                options.verbosity = Verbosity::kQuiet;
-                break;
-            case 'v':
-                verbose = true;
-                options.verbosity = Verbosity::kVerbose;
-                break;
-            case 'h': help = true; break;
-            case 'V': version = true; break;
-            default: problem = cli::OptionProblem(option, argv); return Parsed::kBad;
-        }
+    OptionsReader reader(options);
+    cli::Reading reading = cli::Read(kCommandLine, argc, argv, reader.ToReader());
+    problem = std::move(reading.problem);
+    switch (reading.outcome) {
+        case cli::Outcome::kRun: return Parsed::kRun;
+        case cli::Outcome::kHelp: return Parsed::kHelp;
+        case cli::Outcome::kVersion: return Parsed::kVersion;
+        case cli::Outcome::kMistake: break;
     }
-    if (quiet && verbose) {
-        problem = "options '--quiet' and '--verbose' exclude each other: give one of them";
-        return Parsed::kBad;
-    }
-    if (help) return Parsed::kHelp;
-    if (version) return Parsed::kVersion;
-    if (optind < argc) {
-        problem = cli::UnexpectedArgument(argv[optind]);
-        return Parsed::kBad;
-    }
-    if (options.follow.both_ways && !options.follow.follow) {
-        problem = "--both-ways goes with --follow";
-        return Parsed::kBad;
-    }
-    if (host || port || options.servers.empty()) {
-        options.servers.insert(options.servers.begin(),
-                               Endpoint{host.value_or("127.0.0.1"), port.value_or("4532")});
-        options.offsets_hz.insert(options.offsets_hz.begin(), 0);
-    }
-    for (auto server = options.servers.begin(); server != options.servers.end(); ++server) {
-        if (std::find(options.servers.begin(), server, *server) != server) {
-            problem = "the server " + Quoted(server->Name()) + " is named twice";
-            return Parsed::kBad;
-        }
-    }
-    if (options.servers.size() > kMaxServers) {
-        problem = "more than " + std::to_string(kMaxServers) + " servers";
-        return Parsed::kBad;
-    }
-    return Parsed::kRun;
+    return Parsed::kBad;
 }
 
 std::optional<int> ReadCommandLine(int argc, char* argv[], Options& options) {
-    std::string problem;
-    switch (ParseOptions(argc, argv, options, problem)) {
-        case Parsed::kRun: return std::nullopt;
-        case Parsed::kHelp: std::fputs(Usage().c_str(), stdout); return 0;
-        case Parsed::kVersion: std::printf("%s\n", VersionLine().c_str()); return 0;
-        case Parsed::kBad: break;
-    }
-    return cli::ReportMistake(kProgram, problem);
+    OptionsReader reader(options);
+    return cli::ReadCommandLine(kCommandLine, argc, argv, reader.ToReader());
 }
 
 }  // namespace vorlane::rigctl

@@ -44,9 +44,9 @@ enum class Parsed { kRun, kHelp, kVersion, kBad };
 // On kBad, `problem` names the option and what is wrong with it.
 Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& problem);
 
-// Reads the command line as a GNU program does: --help prints the usage on stdout, --version the
-// version, and both end the program with 0; a bad command line prints the problem on stderr, as
-// cli/gnu_options.h words it, and ends it with 2. Nothing when the program is to run.
+// Reads the command line (cli/command_line.h), options anywhere among the other words: --help
+// prints the usage on stdout, --version the version, and both end the program with 0; a bad
+// command line prints the problem on stderr and ends it with 2. Nothing when the program is to run.
 std::optional<int> ReadCommandLine(int argc, char* argv[], Options& options);
 
 }  // namespace vorlane::rigctl

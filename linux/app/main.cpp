@@ -17,8 +17,8 @@
 
 int main(int argc, char* argv[]) {
     vorlane::CatchEndSignals();  // from the first moment: a signal must not lose the position
-    const vorlane::PanelOptions options = vorlane::ReadPanelOptions(argc, argv);
-    if (options.exit_status) return *options.exit_status;  // --help, --version or a mistake
+    vorlane::PanelOptions options;
+    if (const auto status = vorlane::ReadCommandLine(argc, argv, options)) return *status;
 
     // The bus first, before Qt looks for it: a bus that did not answer here must not be met
     // again, without a bound, by Qt's own use of it.

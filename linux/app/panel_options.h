@@ -12,13 +12,11 @@
 namespace vorlane {
 
 struct PanelOptions {
-    // Set when the command line has been answered (--help, --version, or a mistake reported on
-    // stderr): the program ends with it.
-    std::optional<int> exit_status;
     SettingsPlace settings;
 };
 
-// Reads the command line, answers --help and --version on stdout and a mistake on stderr.
-PanelOptions ReadPanelOptions(int argc, char* argv[]);
+// Reads the command line, answers --help and --version on stdout and a mistake on stderr: then
+// the status the program ends with. Nothing when the panel is to run.
+std::optional<int> ReadCommandLine(int argc, char* argv[], PanelOptions& options);
 
 }  // namespace vorlane

@@ -37,7 +37,7 @@ void Print(std::int32_t code, std::int32_t value, bool timestamps) {
 
 int main(int argc, char* argv[]) {
     vorlane::MonitorOptions options;
-    if (const auto status = vorlane::ReadMonitorOptions(argc, argv, true, options)) return *status;
+    if (const auto status = vorlane::ReadCommandLine(argc, argv, true, options)) return *status;
     long long count = options.count;  // 0: no limit
     const bool timestamps = options.timestamps;
 

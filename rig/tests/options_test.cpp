@@ -176,5 +176,24 @@ TEST(RigOptions, ABadCommandLineNamesTheOptionAndWhatIsWrong) {
     EXPECT_EQ(Parse(many).problem, "more than 32 servers");
 }
 
+TEST(RigOptions, AnAbbreviationIsOfOneOptionOrAmbiguous) {
+    const Result taken =
+        Parse({"--serv", "a:1", "--fol", "--both", "--pol=200", "--o", "5", "--t"});
+    ASSERT_EQ(taken.parsed, Parsed::kRun) << taken.problem;
+    EXPECT_EQ(Names(taken.options), (std::vector<std::string>{"a:1"}));
+    EXPECT_EQ(taken.options.offsets_hz, std::vector<std::int32_t>{5});
+    EXPECT_EQ(taken.options.follow.poll, std::chrono::milliseconds(200));
+    EXPECT_FALSE(taken.options.follow.hold_while_transmitting);
+    EXPECT_EQ(Parse({"--verb"}).options.verbosity, Verbosity::kVerbose);
+    EXPECT_EQ(Parse({"--hel"}).parsed, Parsed::kHelp);
+    EXPECT_EQ(Parse({"--vers"}).parsed, Parsed::kVersion);
+    // --port and --poll, --host and --help, --verbose and --version
+    for (const char* shared : {"--p", "--po", "--h", "--v", "--ve"}) {
+        const Result result = Parse({shared, "1"});
+        EXPECT_EQ(result.parsed, Parsed::kBad) << shared;
+        EXPECT_EQ(result.problem, "option '" + std::string(shared) + "' is ambiguous");
+    }
+}
+
 }  // namespace
 }  // namespace vorlane::rigctl

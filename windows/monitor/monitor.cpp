@@ -34,7 +34,7 @@ class MonitorWindow final : public vorlane::win32::CommandWindow {
 
 int main(int argc, char** argv) {
     vorlane::MonitorOptions options;
-    if (const auto status = vorlane::ReadMonitorOptions(argc, argv, false, options)) return *status;
+    if (const auto status = vorlane::ReadCommandLine(argc, argv, false, options)) return *status;
 
     MonitorWindow window(options.count);
     if (!window.Create(GetModuleHandleA(nullptr), "VorlaneMonitor", "vorlane-monitor")) {

@@ -21,7 +21,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     if (const auto status =
-            vorlane::win32::AnswerCommandLine(static_cast<int>(arguments.size()), argv.data())) {
+            vorlane::win32::ReadCommandLine(static_cast<int>(arguments.size()), argv.data())) {
         return *status;
     }
 

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/panel/panel_options.h"
 
-#include <getopt.h>
-
 #include <memory>
 #include <string>
 
-#include "cli/gnu_options.h"
+#include "cli/command_line.h"
 #include "core/wide_text.h"
 #include "panel/layout.h"
 #include "windows/panel/platform_profile.h"
@@ -19,7 +17,13 @@ namespace vorlane::win32 {
 
 namespace {
 
-constexpr char kProgram[] = "vorlane";
+// Only -h/--help and -V/--version, the options first.
+constexpr cli::CommandLine kCommandLine{
+    .program = "vorlane",
+    .options = {},
+    .order = cli::Order::kOptionsFirst,
+    .help_column = 18,
+};
 
 HANDLE OutputOf(DWORD which) {
     HANDLE handle = GetStdHandle(which);
@@ -59,9 +63,14 @@ void PrintOrShow(DWORD which, const std::string& text) {
     MessageBoxW(nullptr, wide::Utf16(text).c_str(), title.c_str(), MB_OK | icon);
 }
 
-int ReportMistake(const std::string& problem) {
-    PrintOrShow(STD_ERROR_HANDLE, cli::MistakeText(kProgram, problem));
-    return cli::kUsageError;
+std::string Help() {
+    const SettingsPlace settings = ChooseSettingsFile(GatherSettingsFacts(ProgramDirectory()));
+    return "usage: vorlane [--help] [--version]\n"
+           "A control panel for an amateur-radio receiver program: each click becomes\n"
+           "window messages for the receiver running beside it.\n"
+           "\n" +
+           cli::OptionLines(kCommandLine) + "\nSettings file: " + settings.path + "\n  (" +
+           std::string(DescribeReason(settings.reason)) + ")\n";
 }
 
 }  // namespace
@@ -77,43 +86,12 @@ std::vector<std::string> CommandLineArguments() {
     return utf8;
 }
 
-std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
-    enum : int { kHelp = 'h', kVersion = 'V' };
-    const option long_options[] = {
-        {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
+std::optional<int> ReadCommandLine(int argc, char* argv[]) {
+    const cli::Output output{
+        .out = [](const std::string& text) { PrintOrShow(STD_OUTPUT_HANDLE, text); },
+        .err = [](const std::string& text) { PrintOrShow(STD_ERROR_HANDLE, text); },
     };
-    cli::TakeSlashQuestionMarkAsHelp(argc, argv);
-    optind = 0;
-    opterr = 0;  // no console to print on: the problem is said below
-    bool help = false;
-    bool version = false;
-    for (int found; (found = getopt_long(argc, argv, "+:hV", long_options, nullptr)) != -1;) {
-        if (found == kHelp)
-            help = true;
-        else if (found == kVersion)
-            version = true;
-        else
-            return ReportMistake(cli::OptionProblem(found, argv));
-    }
-    if (help) {
-        const SettingsPlace settings = ChooseSettingsFile(GatherSettingsFacts(ProgramDirectory()));
-        PrintOrShow(STD_OUTPUT_HANDLE,
-                    "usage: vorlane [--help] [--version]\n"
-                    "A control panel for an amateur-radio receiver program: each click becomes\n"
-                    "window messages for the receiver running beside it.\n"
-                    "\n" +
-                        cli::HelpAndVersionLines(18) + "\nSettings file: " + settings.path +
-                        "\n  (" + std::string(DescribeReason(settings.reason)) + ")\n");
-        return 0;
-    }
-    if (version) {
-        PrintOrShow(STD_OUTPUT_HANDLE, cli::VersionLine(kProgram) + "\n");
-        return 0;
-    }
-    if (optind < argc) return ReportMistake(cli::UnexpectedArgument(argv[optind]));
-    return std::nullopt;  // no options: the window opens
+    return cli::ReadCommandLine(kCommandLine, argc, argv, {.take = nullptr, .help = Help}, output);
 }
 
 }  // namespace vorlane::win32

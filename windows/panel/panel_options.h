@@ -17,8 +17,9 @@ namespace vorlane::win32 {
 // command line, since the narrow one holds only what the ANSI code page can say.
 std::vector<std::string> CommandLineArguments();
 
-// The status to end with when the command line has been answered; nothing to open the window.
-std::optional<int> AnswerCommandLine(int argc, char* argv[]);
+// Reads the command line: the status to end with when it has been answered; nothing to open the
+// window.
+std::optional<int> ReadCommandLine(int argc, char* argv[]);
 
 // Says `line` on standard error where the program was given one, else in the console of the
 // program that started it; a panel started from the desktop says nothing.

@@ -203,5 +203,29 @@ TEST(CommandLine, TheBridge) {
           });
 }
 
+// A beginning of one option's name stands for it, and one that several names share is ambiguous:
+// the bridge's --p (--port, --poll) and --h (--host, --help); the panel's and the monitor's names
+// each begin with a letter of their own.
+TEST(CommandLine, AnAbbreviationIsOfOneOptionOrAmbiguous) {
+    const std::string r = "vorlane-rigctl";
+    Check("vorlane-rigctl.exe",
+          {
+              {"--p 7356", 2, "", ExpectedMistake(r, "option '--p' is ambiguous")},
+              {"--h", 2, "", ExpectedMistake(r, "option '--h' is ambiguous")},
+              {"--ve --help", 2, "", ExpectedMistake(r, "option '--ve' is ambiguous")},
+              {"--por=7356 --vers", 0, "vorlane-rigctl 1.2\n", ""},
+          });
+    Check("vorlane-monitor.exe",
+          {
+              {"--v", 0, "vorlane-monitor 1.2\n", ""},
+              {"--c", 2, "", ExpectedMistake("vorlane-monitor", "option '--c' needs a value")},
+          });
+    Check("vorlane.exe",
+          {
+              {"--v", 0, "vorlane 1.2\n", ""},
+              {"--ver=1", 2, "", ExpectedMistake("vorlane", "option '--ver' takes no value")},
+          });
+}
+
 }  // namespace
 }  // namespace vorlane::win32::test

@@ -151,6 +151,22 @@ RIGCTL = [
     (["--server", "a:1", "--server=a:1"], 2, "", mistake(R, "the server 'a:1' is named twice")),
 ]
 
+# An abbreviation: a beginning of one option's name stands for it, and one that several names
+# share is ambiguous. The monitor's names each begin with a letter of their own; the panel takes
+# its options only in full, as Qt reads its own (-plat above, which three of Qt's names begin).
+ABBREVIATIONS = [
+    (R, ["--p", "7356"], 2, "", mistake(R, "option '--p' is ambiguous")),
+    (R, ["--h"], 2, "", mistake(R, "option '--h' is ambiguous")),
+    (R, ["--ve", "--help"], 2, "", mistake(R, "option '--ve' is ambiguous")),
+    (R, ["--por=7356", "--vers"], 0, "vorlane-rigctl 1.2\n", ""),
+    (R, ["--hel"], 0, RIGCTL_HELP, ""),
+    (M, ["--h"], 0, MONITOR_HELP, ""),
+    (M, ["--v"], 0, "vorlane-monitor 1.2\n", ""),
+    (M, ["--c"], 2, "", mistake(M, "option '--c' needs a value")),
+    (P, ["--s", "x.ini"], 2, "", mistake(P, "unknown option '--s'")),
+    (P, ["--vers"], 2, "", mistake(P, "unknown option '--vers'")),
+]
+
 # Right command lines: past the options, to the bus that is not there.
 RIGHT = [
     (M, ["--count=3"]),
@@ -185,6 +201,10 @@ class CommandLines(unittest.TestCase):
 
     def test_vorlane_rigctl(self):
         self.check(R, RIGCTL)
+
+    def test_an_abbreviation_is_of_one_option_or_ambiguous(self):
+        for program, args, status, out, err in ABBREVIATIONS:
+            self.check(program, [(args, status, out, err)])
 
     def test_a_right_command_line_gets_to_the_bus(self):
         for program, args in RIGHT:
