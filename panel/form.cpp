@@ -48,10 +48,10 @@ constexpr ControlId ModeOption(Mode mode) {
 
 }  // namespace
 
-VorlaneForm::VorlaneForm(FormToolkit& toolkit, Transport& transport, ProfileOpener open_profile)
+VorlaneForm::VorlaneForm(FormToolkit& toolkit, Transport& transport, Profile& settings_file)
     : toolkit_(toolkit),
       transport_(transport),
-      open_profile_(std::move(open_profile)),
+      settings_file_(settings_file),
       tuner_(state_, *this, transport) {}
 
 template <typename Handler>
@@ -93,10 +93,7 @@ void VorlaneForm::Close() {
     });
 }
 
-Settings VorlaneForm::OpenSettings() {
-    if (!profile_) profile_ = open_profile_(toolkit_.ProgramDirectory(), kSettingsFileName);
-    return Settings(*profile_);
-}
+Settings VorlaneForm::OpenSettings() { return Settings(settings_file_); }
 
 void VorlaneForm::Form_Load() {
     Settings settings = OpenSettings();

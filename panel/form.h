@@ -3,7 +3,7 @@
 //
 // Responsibilities: runs start-up and shutdown, and maps every click to its handler by name.
 // Collaborations: the front end's FormToolkit (the real window), a Transport to the receiver,
-// and the settings file, opened in the program's directory through the ProfileOpener.
+// and the settings file, which the program's main has found and opened.
 //
 // Each entry point (Open, Click, Close) runs one handler to completion, then tells the transport
 // that the handler has ended, so that its commands leave together. A run-time error that a
@@ -12,8 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -27,10 +25,6 @@
 #include "tuning/tuner.h"
 
 namespace vorlane {
-
-// Opens the settings file `file_name` in `directory` with the platform's profile functions.
-using ProfileOpener =
-    std::function<std::unique_ptr<Profile>(std::string_view directory, std::string_view file_name)>;
 
 // The gain code that each gain button sends.
 struct GainButton {
@@ -63,7 +57,7 @@ inline constexpr std::array<BandButton, 9> kBandButtons = {{
 
 class VorlaneForm final : private StartupWindow, private TuningControls {
   public:
-    VorlaneForm(FormToolkit& toolkit, Transport& transport, ProfileOpener open_profile);
+    VorlaneForm(FormToolkit& toolkit, Transport& transport, Profile& settings_file);
 
     // Entry points for the front end.
     void Open();               // the window opens: Form_Load, before it is first shown
@@ -122,8 +116,7 @@ class VorlaneForm final : private StartupWindow, private TuningControls {
 
     FormToolkit& toolkit_;
     Transport& transport_;
-    ProfileOpener open_profile_;
-    std::unique_ptr<Profile> profile_;
+    Profile& settings_file_;
     TuningState state_;
     Tuner tuner_;
     bool ended_ = false;

@@ -9,9 +9,10 @@
 #include "linux/app/window_system.h"
 #include "linux/app/write_at_exit.h"
 #include "linux/bus/session_bus.h"
+#include "linux/settings/settings_location.h"
 #include "linux/transport/dbus_transport.h"
 #include "linux/window/late_window.h"
-#include "linux/window/qt_panel.h"
+#include "linux/window/panel_window.h"
 #include "linux/window/qt_panel_service.h"
 #include "panel/startup.h"
 
@@ -36,13 +37,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("vorlane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlane.Vorlane"));
 
+    // The file the command line's rule chose, opened for the form, which reads and writes it.
+    const std::unique_ptr<vorlane::SettingsFile> settings =
+        vorlane::OpenSettingsFile(options.settings);
     vorlane::LateWindow window;
-    vorlane::SettingsFile* settings = nullptr;  // the form's, once start-up has opened it
-    vorlane::VorlaneForm form(window, transport, [&](std::string_view, std::string_view) {
-        auto file = vorlane::OpenSettingsFile(options.settings);
-        settings = file.get();
-        return file;
-    });
+    vorlane::VorlaneForm form(window, transport, *settings);
     // A signal ends the panel as its close does; while an "Overflow" report is up, it ends the
     // program as dismissing the report does, without shutdown.
     vorlane::OnEndSignal(&app, [&] {
@@ -55,11 +54,11 @@ int main(int argc, char* argv[]) {
 
     form.Open();  // the first commands leave before the window's controls are made
     if (form.Ended()) return vorlane::kRunTimeErrorStatus;  // the report is shown; no shutdown
-    vorlane::QtPanel& panel = window.EnsureWindow();
+    vorlane::PanelWindow& panel = window.EnsureWindow();
     panel.Attach(form);
+    panel.KeepTitleBarOnScreen();
     // Scripts reach the panel once start-up has run, on the connection of its commands.
     vorlane::QtPanelService service(transport, panel, form);
-    panel.KeepTitleBarOnScreen();
     panel.show();
     // A press on a window that is not the active one makes Qt ask the X server for the
     // keyboard focus and wait for its answer. Where no window manager makes a new window
@@ -67,7 +66,7 @@ int main(int argc, char* argv[]) {
     // X server: the window asks for the focus once, as it is shown.
     panel.activateWindow();
     const auto report_unkept = [&] {
-        if (const auto report = settings ? settings->UnkeptReport() : std::nullopt) {
+        if (const auto report = settings->UnkeptReport()) {
             std::cerr << *report << std::endl;
         }
     };
@@ -77,7 +76,7 @@ int main(int argc, char* argv[]) {
         // place the window was last seen at is written then, as the close would have written it.
         vorlane::WriteAtExit place_at_exit([&] {
             const auto place = panel.LastKnownPlace();
-            if (form.Ended() || settings == nullptr || !place) return;
+            if (form.Ended() || !place) return;
             vorlane::Settings file(*settings);
             vorlane::ShutDown(file, place->left_twips, place->top_twips);
             report_unkept();

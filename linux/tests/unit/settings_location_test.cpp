@@ -2,7 +2,7 @@
 // Where the panel on Linux keeps Vorlane.ini: the rule over written-out facts, the facts found
 // on this machine, and the file that makes its folder at the first write and notes a position
 // it could not keep.
-#include "linux/app/settings_location.h"
+#include "linux/settings/settings_location.h"
 
 #include <gtest/gtest.h>
 
