@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/panel/panel_options.h"
+#include "windows/app/panel_options.h"
 
 #include <getopt.h>
 
@@ -9,8 +9,7 @@
 #include "cli/gnu_options.h"
 #include "core/wide_text.h"
 #include "panel/layout.h"
-#include "windows/panel/platform_profile.h"
-#include "windows/panel/settings_place.h"
+#include "windows/settings/settings_location.h"
 #include "windows/win32/win32.h"
 
 #include <shellapi.h>  // after <windows.h>, which it needs
@@ -98,7 +97,8 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[]) {
             return ReportMistake(cli::OptionProblem(found, argv));
     }
     if (help) {
-        const SettingsPlace settings = ChooseSettingsFile(GatherSettingsFacts(ProgramDirectory()));
+        const SettingsPlace settings =
+            ChooseSettingsFile(GatherSettingsFacts(RunningProgramDirectory()));
         PrintOrShow(STD_OUTPUT_HANDLE,
                     "usage: vorlane [--help] [--version]\n"
                     "A control panel for an amateur-radio receiver program: each click becomes\n"

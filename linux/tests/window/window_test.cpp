@@ -768,12 +768,14 @@ TEST(WindowTest, OverflowIsReportedAndEndsWithoutShutdown) {
     const std::string ini = "[User]\nFreqSpan=2147484\n[LastData]\nFormLeft=1500\nFormTop=900\n";
     Window window(ini, /*open=*/false);
     std::optional<QString> shown;
+    QString title;
     // The report is modal: the test reads and dismisses it as a user would.
     QTimer dismiss;
     QObject::connect(&dismiss, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) return;
         shown = box->text();
+        title = box->windowTitle();
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         QTest::keyClick(box, Qt::Key_Return);
     });
@@ -784,6 +786,7 @@ TEST(WindowTest, OverflowIsReportedAndEndsWithoutShutdown) {
     dismiss.stop();
 
     ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(title, "Vorlanes") << "the window's title, as on Windows";
     const std::string report = shown->toStdString();
     for (const std::string& part :
          {std::string("Run-time error '6'"), std::string("Overflow"), std::string("FreqSpan"),
