@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Each entry point (Open, Click, Close, Follow) runs one handler to completion, then tells the
+// transport that the handler has ended, so that its commands leave together. A run-time error
+// that a handler raises is caught there, in one place: the toolkit shows the report and ends the
+// program, and the form runs nothing more, shutdown included.
 #include "panel/form.h"
 
 #include <algorithm>

@@ -1,14 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel window's code: its one TuningState and a handler for each control and event.
-//
-// Responsibilities: runs start-up and shutdown, and maps every click to its handler by name.
-// Collaborations: the front end's FormToolkit (the real window), a Transport to the receiver,
-// and the settings file, which the program's main has found and opened.
-//
-// Each entry point (Open, Click, Close) runs one handler to completion, then tells the transport
-// that the handler has ended, so that its commands leave together. A run-time error that a
-// handler raises is caught there, in one place: the toolkit shows the report and ends the
-// program, and the form runs nothing more, shutdown included.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +46,9 @@ inline constexpr std::array<BandButton, 9> kBandButtons = {{
     {ControlId::Meter80, 80},
 }};
 
+// Runs start-up and shutdown and maps every click to its handler by name, over the front end's
+// FormToolkit (the real window), a Transport to the receiver and the settings file that the
+// program's main has opened. How a handler's commands and run-time errors end is in form.cpp.
 class VorlaneForm final : private StartupWindow, private TuningControls {
   public:
     VorlaneForm(FormToolkit& toolkit, Transport& transport, Profile& settings_file);

@@ -16,6 +16,30 @@
 #include "linux/window/qt_panel_service.h"
 #include "panel/startup.h"
 
+namespace {
+
+// Says why the last write left the settings file as it was, if it did.
+void ReportUnkept(const vorlane::SettingsFile& settings) {
+    if (const auto report = settings.UnkeptReport()) std::cerr << *report << std::endl;
+}
+
+// Runs the event loop until the window closes; the exit status. The X server gone under the
+// panel ends the program in exec(), through exit(1): the place the window was last seen at is
+// written then, as the close would have written it.
+int RunUntilClosed(const vorlane::PanelWindow& panel, const vorlane::VorlaneForm& form,
+                   vorlane::SettingsFile& settings) {
+    const vorlane::WriteAtExit place_at_exit([&] {
+        const auto place = panel.LastKnownPlace();
+        if (form.Ended() || !place) return;
+        vorlane::Settings file(settings);
+        vorlane::ShutDown(file, place->left_twips, place->top_twips);
+        ReportUnkept(settings);
+    });
+    return QApplication::exec();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     vorlane::CatchEndSignals();  // from the first moment: a signal must not lose the position
     const vorlane::PanelOptions options = vorlane::ReadPanelOptions(argc, argv);
@@ -65,28 +89,11 @@ int main(int argc, char* argv[]) {
     // active, nothing else would, and every press of a quick run of clicks would wait for the
     // X server: the window asks for the focus once, as it is shown.
     panel.activateWindow();
-    const auto report_unkept = [&] {
-        if (const auto report = settings->UnkeptReport()) {
-            std::cerr << *report << std::endl;
-        }
-    };
-    int status = 0;
-    {
-        // The X server gone under the panel ends the program in exec(), through exit(1): the
-        // place the window was last seen at is written then, as the close would have written it.
-        vorlane::WriteAtExit place_at_exit([&] {
-            const auto place = panel.LastKnownPlace();
-            if (form.Ended() || !place) return;
-            vorlane::Settings file(*settings);
-            vorlane::ShutDown(file, place->left_twips, place->top_twips);
-            report_unkept();
-        });
-        status = QApplication::exec();
-    }
+    const int status = RunUntilClosed(panel, form, *settings);
     // Why a position was not kept is said once, now that the window has closed.
     if (!form.Ended() && !vorlane::WindowSystemKnowsPlaces()) {
         std::cerr << vorlane::PlaceUnknownReport(options.settings.path) << std::endl;
     }
-    report_unkept();
+    ReportUnkept(*settings);
     return status;
 }
