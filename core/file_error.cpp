@@ -72,4 +72,9 @@ std::string DescribeFileError(std::error_code error) {
     return words;
 }
 
+std::string UnkeptPositionLine(std::string_view path, std::error_code why) {
+    return "vorlane: the window's position is not kept: cannot write " + std::string(path) + " (" +
+           DescribeFileError(why) + "); the file is left as it was";
+}
+
 }  // namespace vorlane

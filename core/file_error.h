@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace vorlane {
@@ -31,6 +32,10 @@ std::error_code LastSystemError();
 // The cause in the operator's words: "the file is read-only", "no space is left on the disk";
 // a cause not named here in the system's own words.
 std::string DescribeFileError(std::error_code error);
+
+// The one line that says the window's position was not kept in the settings file at `path`, and
+// the cause `why`, on both platforms in the same words.
+std::string UnkeptPositionLine(std::string_view path, std::error_code why);
 
 }  // namespace vorlane
 

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Each entry point (Open, Click, Close, Follow) runs one handler to completion, then tells the
+// transport that the handler has ended, so that its commands leave together. A run-time error
+// that a handler raises is caught there, in one place: the toolkit shows the report and ends the
+// program, and the form runs nothing more, shutdown included.
 #include "panel/form.h"
 
 #include <algorithm>
@@ -48,10 +52,10 @@ constexpr ControlId ModeOption(Mode mode) {
 
 }  // namespace
 
-VorlaneForm::VorlaneForm(FormToolkit& toolkit, Transport& transport, ProfileOpener open_profile)
+VorlaneForm::VorlaneForm(FormToolkit& toolkit, Transport& transport, Profile& settings_file)
     : toolkit_(toolkit),
       transport_(transport),
-      open_profile_(std::move(open_profile)),
+      settings_file_(settings_file),
       tuner_(state_, *this, transport) {}
 
 template <typename Handler>
@@ -93,10 +97,7 @@ void VorlaneForm::Close() {
     });
 }
 
-Settings VorlaneForm::OpenSettings() {
-    if (!profile_) profile_ = open_profile_(toolkit_.ProgramDirectory(), kSettingsFileName);
-    return Settings(*profile_);
-}
+Settings VorlaneForm::OpenSettings() { return Settings(settings_file_); }
 
 void VorlaneForm::Form_Load() {
     Settings settings = OpenSettings();

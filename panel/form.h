@@ -1,19 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel window's code: its one TuningState and a handler for each control and event.
-//
-// Responsibilities: runs start-up and shutdown, and maps every click to its handler by name.
-// Collaborations: the front end's FormToolkit (the real window), a Transport to the receiver,
-// and the settings file, opened in the program's directory through the ProfileOpener.
-//
-// Each entry point (Open, Click, Close) runs one handler to completion, then tells the transport
-// that the handler has ended, so that its commands leave together. A run-time error that a
-// handler raises is caught there, in one place: the toolkit shows the report and ends the
-// program, and the form runs nothing more, shutdown included.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -27,10 +16,6 @@
 #include "tuning/tuning_state.h"
 
 namespace vorlane {
-
-// Opens the settings file `file_name` in `directory` with the platform's profile functions.
-using ProfileOpener =
-    std::function<std::unique_ptr<Profile>(std::string_view directory, std::string_view file_name)>;
 
 // The gain code that each gain button sends.
 struct GainButton {
@@ -61,9 +46,12 @@ inline constexpr std::array<BandButton, 9> kBandButtons = {{
     {ControlId::Meter80, 80},
 }};
 
+// Runs start-up and shutdown and maps every click to its handler by name, over the front end's
+// FormToolkit (the real window), a Transport to the receiver and the settings file that the
+// program's main has opened. How a handler's commands and run-time errors end is in form.cpp.
 class VorlaneForm final : private StartupWindow, private TuningControls {
   public:
-    VorlaneForm(FormToolkit& toolkit, Transport& transport, ProfileOpener open_profile);
+    VorlaneForm(FormToolkit& toolkit, Transport& transport, Profile& settings_file);
 
     // Entry points for the front end.
     void Open();               // the window opens: Form_Load, before it is first shown
@@ -122,8 +110,7 @@ class VorlaneForm final : private StartupWindow, private TuningControls {
 
     FormToolkit& toolkit_;
     Transport& transport_;
-    ProfileOpener open_profile_;
-    std::unique_ptr<Profile> profile_;
+    Profile& settings_file_;
     TuningState state_;
     Tuner tuner_;
     bool ended_ = false;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The panel window and its 22 controls, as both front ends build them.
+// The panel window and its controls, as both front ends build them.
 //
 // Places and sizes are in twips (1/1440 inch; 15 twips a pixel at 96 dots per inch). An option
 // button's place is measured from its frame's outer top-left corner, every other control's from

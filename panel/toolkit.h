@@ -6,7 +6,6 @@
 // only through these calls.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "core/run_time_error.h"
@@ -43,9 +42,6 @@ class FormToolkit {
     // False where the window system does not tell a program where its window stands (Wayland):
     // the position read back is then no place at all, and shutdown leaves the saved one as it is.
     virtual bool KnowsPosition() { return true; }
-
-    // The directory that holds the program file.
-    virtual std::string ProgramDirectory() = 0;
 
     // Shows the report of a run-time error that nothing handled; the program then ends with a
     // non-zero status, without running shutdown.

@@ -9,11 +9,36 @@
 #include "linux/app/window_system.h"
 #include "linux/app/write_at_exit.h"
 #include "linux/bus/session_bus.h"
+#include "linux/settings/settings_location.h"
 #include "linux/transport/dbus_transport.h"
 #include "linux/window/late_window.h"
-#include "linux/window/qt_panel.h"
+#include "linux/window/panel_window.h"
 #include "linux/window/qt_panel_service.h"
 #include "panel/startup.h"
+
+namespace {
+
+// Says why the last write left the settings file as it was, if it did.
+void ReportUnkept(const vorlane::SettingsFile& settings) {
+    if (const auto report = settings.UnkeptReport()) std::cerr << *report << std::endl;
+}
+
+// Runs the event loop until the window closes; the exit status. The X server gone under the
+// panel ends the program in exec(), through exit(1): the place the window was last seen at is
+// written then, as the close would have written it.
+int RunUntilClosed(const vorlane::PanelWindow& panel, const vorlane::VorlaneForm& form,
+                   vorlane::SettingsFile& settings) {
+    const vorlane::WriteAtExit place_at_exit([&] {
+        const auto place = panel.LastKnownPlace();
+        if (form.Ended() || !place) return;
+        vorlane::Settings file(settings);
+        vorlane::ShutDown(file, place->left_twips, place->top_twips);
+        ReportUnkept(settings);
+    });
+    return QApplication::exec();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     vorlane::CatchEndSignals();  // from the first moment: a signal must not lose the position
@@ -36,13 +61,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("vorlane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlane.Vorlane"));
 
+    // The file the command line's rule chose, opened for the form, which reads and writes it.
+    const std::unique_ptr<vorlane::SettingsFile> settings =
+        vorlane::OpenSettingsFile(options.settings);
     vorlane::LateWindow window;
-    vorlane::SettingsFile* settings = nullptr;  // the form's, once start-up has opened it
-    vorlane::VorlaneForm form(window, transport, [&](std::string_view, std::string_view) {
-        auto file = vorlane::OpenSettingsFile(options.settings);
-        settings = file.get();
-        return file;
-    });
+    vorlane::VorlaneForm form(window, transport, *settings);
     // A signal ends the panel as its close does; while an "Overflow" report is up, it ends the
     // program as dismissing the report does, without shutdown.
     vorlane::OnEndSignal(&app, [&] {
@@ -55,39 +78,22 @@ int main(int argc, char* argv[]) {
 
     form.Open();  // the first commands leave before the window's controls are made
     if (form.Ended()) return vorlane::kRunTimeErrorStatus;  // the report is shown; no shutdown
-    vorlane::QtPanel& panel = window.EnsureWindow();
+    vorlane::PanelWindow& panel = window.EnsureWindow();
     panel.Attach(form);
+    panel.KeepTitleBarOnScreen();
     // Scripts reach the panel once start-up has run, on the connection of its commands.
     vorlane::QtPanelService service(transport, panel, form);
-    panel.KeepTitleBarOnScreen();
     panel.show();
     // A press on a window that is not the active one makes Qt ask the X server for the
     // keyboard focus and wait for its answer. Where no window manager makes a new window
     // active, nothing else would, and every press of a quick run of clicks would wait for the
     // X server: the window asks for the focus once, as it is shown.
     panel.activateWindow();
-    const auto report_unkept = [&] {
-        if (const auto report = settings ? settings->UnkeptReport() : std::nullopt) {
-            std::cerr << *report << std::endl;
-        }
-    };
-    int status = 0;
-    {
-        // The X server gone under the panel ends the program in exec(), through exit(1): the
-        // place the window was last seen at is written then, as the close would have written it.
-        vorlane::WriteAtExit place_at_exit([&] {
-            const auto place = panel.LastKnownPlace();
-            if (form.Ended() || settings == nullptr || !place) return;
-            vorlane::Settings file(*settings);
-            vorlane::ShutDown(file, place->left_twips, place->top_twips);
-            report_unkept();
-        });
-        status = QApplication::exec();
-    }
+    const int status = RunUntilClosed(panel, form, *settings);
     // Why a position was not kept is said once, now that the window has closed.
     if (!form.Ended() && !vorlane::WindowSystemKnowsPlaces()) {
         std::cerr << vorlane::PlaceUnknownReport(options.settings.path) << std::endl;
     }
-    report_unkept();
+    ReportUnkept(*settings);
     return status;
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "linux/app/settings_location.h"
+#include "linux/settings/settings_location.h"
 
 namespace vorlane {
 

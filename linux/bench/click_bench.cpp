@@ -16,7 +16,7 @@
 #include <ctime>
 
 #include "linux/transport/dbus_transport.h"
-#include "linux/window/qt_panel.h"
+#include "linux/window/panel_window.h"
 #include "linux/window/qt_panel_service.h"
 
 namespace {
@@ -43,11 +43,10 @@ int main(int argc, char* argv[]) {
     const std::string settings_dir = QDir::tempPath().toStdString();
 
     vorlane::DBusTransport transport;
-    vorlane::QtPanel panel;
+    vorlane::PanelWindow panel;
     // Settings from a folder of no consequence: the benchmark never closes the window.
-    vorlane::VorlaneForm form(panel, transport, [&](std::string_view, std::string_view) {
-        return vorlane::OpenFileProfile(settings_dir, "vorlane-bench-none.ini");
-    });
+    vorlane::FileProfile settings_file(settings_dir + "/vorlane-bench-none.ini");
+    vorlane::VorlaneForm form(panel, transport, settings_file);
     // Connected before the panel's own slot, so it runs first: the moment Qt reports the click.
     QWidget* bands[] = {panel.Control(vorlane::ControlId::Meter40),
                         panel.Control(vorlane::ControlId::Meter80)};

@@ -5,7 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "linux/window/qt_panel.h"
+#include "linux/window/panel_window.h"
 
 namespace vorlane {
 
@@ -46,7 +46,7 @@ class AccessibleButton final : public QAccessibleWidget {
         }
         // Looked up at each action: Qt may make this interface while the panel is still making
         // its controls.
-        auto* panel = dynamic_cast<QtPanel*>(Button()->window());
+        auto* panel = dynamic_cast<PanelWindow*>(Button()->window());
         if (panel == nullptr) return;
         if (const auto id = panel->IdOf(Button())) panel->Press(*id);
     }
@@ -57,7 +57,8 @@ class AccessibleButton final : public QAccessibleWidget {
 
 QAccessibleInterface* PanelButtonInterface(const QString& /*class_name*/, QObject* object) {
     auto* button = qobject_cast<QAbstractButton*>(object);
-    if (button == nullptr || dynamic_cast<QtPanel*>(button->window()) == nullptr) return nullptr;
+    if (button == nullptr || dynamic_cast<PanelWindow*>(button->window()) == nullptr)
+        return nullptr;
     return new AccessibleButton(button);
 }
 

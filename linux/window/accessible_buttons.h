@@ -11,7 +11,7 @@
 
 namespace vorlane {
 
-// From now on, every button and option of a QtPanel window gets these actions; called again, it
+// From now on, every button and option of a PanelWindow window gets these actions; called again, it
 // does nothing more. Before the first control is made.
 void UsePanelAccessibleButtons();
 

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Making the controls is most of a start-up's work (Qt's style and fonts), and start-up's
+// commands need none of it: the settings are read, an "Overflow" is reported before anything is
+// posted, and the commands leave; then the window is made, with the call sign and the position
+// that start-up set, and shown. Every call that needs the real window makes it first and goes
+// straight through once it is there.
 #include "linux/window/late_window.h"
-
-#include "linux/app/settings_location.h"
 
 namespace vorlane {
 
-QtPanel& LateWindow::EnsureWindow() {
+PanelWindow& LateWindow::EnsureWindow() {
     if (panel_) return *panel_;
-    panel_ = std::make_unique<QtPanel>();
+    panel_ = std::make_unique<PanelWindow>();
     if (call_sign_) panel_->SetText(ControlId::Label1, *call_sign_);
     if (left_) panel_->SetLeftTwips(*left_);
     if (top_) panel_->SetTopTwips(*top_);
@@ -41,9 +44,5 @@ void LateWindow::SetTopTwips(float top) {
 
 float LateWindow::LeftTwips() { return EnsureWindow().LeftTwips(); }
 float LateWindow::TopTwips() { return EnsureWindow().TopTwips(); }
-
-std::string LateWindow::ProgramDirectory() {
-    return RunningProgramDirectory();
-}
 
 }  // namespace vorlane

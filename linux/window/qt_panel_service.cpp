@@ -70,7 +70,8 @@ WatchNotifiers* NotifiersOf(DBusWatch* watch) {
 
 }  // namespace
 
-QtPanelService::QtPanelService(DBusTransport& transport, QtPanel& panel, const VorlaneForm& form)
+QtPanelService::QtPanelService(DBusTransport& transport, PanelWindow& panel,
+                               const VorlaneForm& form)
     : transport_(transport), bus_(transport.Connection()), panel_(panel), form_(form) {
     if (bus_ == nullptr) return;
     dbus_connection_set_max_received_size(bus_, kReceivedBound);

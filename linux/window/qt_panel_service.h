@@ -8,7 +8,7 @@
 // dispatches what has come in, in slices between the window's own events; presses a control
 // through the real window, as a click does; reads the properties off the window and the form;
 // tells the service after every handler. Collaborations: DBusTransport (its connection),
-// QtPanel, VorlaneForm.
+// PanelWindow, VorlaneForm.
 //
 // A flood of calls does not hold up the window: the socket is read only once everything read
 // before has been dispatched (and libdbus stops at kReceivedBound), so the callers' messages
@@ -25,7 +25,7 @@
 
 #include "linux/service/panel_service.h"
 #include "linux/transport/dbus_transport.h"
-#include "linux/window/qt_panel.h"
+#include "linux/window/panel_window.h"
 
 namespace vorlane {
 
@@ -45,7 +45,7 @@ class QtPanelService final : public QObject, private ScriptedPanel {
     static constexpr int kLookAgainAfterMs = 2;
 
     // Without a session bus, nothing: the panel runs unscripted.
-    QtPanelService(DBusTransport& transport, QtPanel& panel, const VorlaneForm& form);
+    QtPanelService(DBusTransport& transport, PanelWindow& panel, const VorlaneForm& form);
     ~QtPanelService() override;
 
   private:
@@ -70,7 +70,7 @@ class QtPanelService final : public QObject, private ScriptedPanel {
     DBusConnection* bus_;
     DBusWatch* read_watch_ = nullptr;  // libdbus's watches for reading and writing, once given
     DBusWatch* write_watch_ = nullptr;
-    QtPanel& panel_;
+    PanelWindow& panel_;
     const VorlaneForm& form_;
     std::unique_ptr<PanelService> service_;
     QTimer dispatch_later_;  // a slice each round of the loop while there is more

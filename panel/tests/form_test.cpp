@@ -163,9 +163,10 @@ TEST(ShutDown, NextStartOpensWhereTheWindowClosed) {
     EXPECT_EQ(panel.Ini(),
               "[User]\r\nCallSign=G4XYZ\r\n\r\n[LastData]\r\nFormLeft=1500\r\nFormTop=900\r\n");
 
-    FakeToolkit toolkit(panel.dir.Path().string());
+    FakeToolkit toolkit;
     RecordingTransport transport;
-    VorlaneForm next(toolkit, transport, FileProfileOpener());
+    FileProfile file(panel.dir.File("Vorlane.ini").string());
+    VorlaneForm next(toolkit, transport, file);
     next.Open();
     EXPECT_EQ(toolkit.left, 1500.0f);
     EXPECT_EQ(toolkit.top, 900.0f);

@@ -50,7 +50,7 @@ Commands RecordingTransport::Take() {
     return taken;
 }
 
-FakeToolkit::FakeToolkit(std::string dir) : directory(std::move(dir)) {
+FakeToolkit::FakeToolkit() {
     for (const ControlSpec& control : kControls) visible[control.id] = true;
     for (ControlId id : kInitiallyChosen) chosen[id] = true;
     text[ControlId::Label1] = std::string(Spec(ControlId::Label1).caption);
@@ -132,15 +132,8 @@ std::optional<std::string> TempDir::Read(std::string_view name) const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-ProfileOpener FileProfileOpener() {
-    return [](std::string_view directory, std::string_view file_name) {
-        return std::make_unique<FileProfile>(
-            (std::filesystem::path(directory) / file_name).string());
-    };
-}
-
 Panel::Panel(std::optional<std::string> ini)
-    : toolkit(dir.Path().string()), form(toolkit, transport, FileProfileOpener()) {
+    : settings_file(dir.File("Vorlane.ini").string()), form(toolkit, transport, settings_file) {
     if (ini) dir.Write("Vorlane.ini", *ini);
     toolkit.events = &transport.events;
 }

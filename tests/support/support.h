@@ -52,7 +52,7 @@ class RecordingTransport final : public Transport {
 
 class FakeToolkit final : public FormToolkit {
   public:
-    explicit FakeToolkit(std::string directory);
+    FakeToolkit();
 
     void SetVisible(ControlId id, bool visible) override;
     bool IsVisible(ControlId id) override { return visible[id]; }
@@ -66,14 +66,12 @@ class FakeToolkit final : public FormToolkit {
     void SetLeftTwips(float value) override { left = value; }
     void SetTopTwips(float value) override { top = value; }
     bool KnowsPosition() override { return knows_position; }
-    std::string ProgramDirectory() override { return directory; }
     void EndWithRunTimeError(const RunTimeError& error) override;
 
     // What a user does: a click on an option chooses it (clearing its group).
     void UserChooses(ControlId id);
     std::optional<ControlId> ChosenIn(ControlId frame) const;
 
-    std::string directory;
     std::map<ControlId, bool> visible;
     std::map<ControlId, bool> chosen;
     std::map<ControlId, std::string> text;
@@ -105,8 +103,6 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-ProfileOpener FileProfileOpener();
-
 // The id of a process that runs beside this one.
 std::uint32_t AnotherRunningProcess();
 
@@ -117,6 +113,7 @@ struct Panel {
     explicit Panel(std::optional<std::string> ini = std::nullopt);
 
     TempDir dir;
+    FileProfile settings_file;  // Vorlane.ini in dir
     FakeToolkit toolkit;
     RecordingTransport transport;
     VorlaneForm form;

@@ -1,4 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The window creates the controls in keyboard order, lays them out in pixels at the window's DPI,
+// forwards every button click (and an option that another program chooses) to
+// VorlaneForm::Click, runs the form's close when the window closes or the session ends, and ends
+// the program after an unhandled run-time error. Every button and option has a shortcut key (an
+// accelerator table, translated wherever the focus is) and a tooltip, also its accessible
+// description; the arrows are named for screen readers by their help row's words.
 #include "windows/panel/panel_window.h"
 
 #include <algorithm>
@@ -12,9 +18,7 @@
 #include "panel/placement.h"
 
 #include "windows/panel/control_ids.h"
-#include "windows/panel/platform_profile.h"
 #include "windows/panel/resources.h"
-#include "windows/panel/settings_place.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
 #include <initguid.h>  // the accessibility GUIDs defined here, not looked for in a library
@@ -35,6 +39,10 @@ constexpr UINT kFinishAfterShowing = WM_APP + 1;
 
 // The notification code of a WM_COMMAND that an accelerator sent.
 constexpr WORD kFromAccelerator = 1;
+
+// The controls whose caption does not say what they do (the arrows' "<" and ">"): screen readers
+// name them by their help row's words.
+constexpr std::array<ControlId, 2> kNamedByTheirHelp = {ControlId::Down, ControlId::Up};
 
 WORD VirtualKey(ShortcutKey key) {
     using enum ShortcutKey;
@@ -101,8 +109,7 @@ HICON LoadProgramIcon(HINSTANCE instance, int metric_x, int metric_y) {
 
 }  // namespace
 
-PanelWindow::PanelWindow(HINSTANCE instance, Transport& transport)
-    : instance_(instance), form_(*this, transport, &OpenSettingsFile) {}
+PanelWindow::PanelWindow(HINSTANCE instance) : instance_(instance) {}
 
 PanelWindow::~PanelWindow() {
     if (font_) DeleteObject(font_);
@@ -126,8 +133,6 @@ bool PanelWindow::Create() {
 }
 
 int PanelWindow::Run(int show_command) {
-    form_.Open();  // an "Overflow" here ends the program inside EndWithRunTimeError
-    KeepOnScreen();
     ShowWindow(Handle(), show_command);
     UpdateWindow(Handle());
     SetFocus(Control(kInitialFocus));
@@ -146,8 +151,8 @@ int PanelWindow::Run(int show_command) {
 
 LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == follow_message_) {
-        if (const std::int32_t centre_hz = CommandValue(lparam); centre_hz > 0)
-            form_.Follow(centre_hz);
+        if (const std::int32_t centre_hz = CommandValue(lparam); centre_hz > 0 && form_)
+            form_->Follow(centre_hz);
         return 0;
     }
     switch (message) {
@@ -195,7 +200,7 @@ LRESULT PanelWindow::OnCommand(WORD window_id, WORD notification, LPARAM control
     if (notification == BN_CLICKED && id && reinterpret_cast<HWND>(control) == Control(*id) &&
         Shown(Control(*id))) {
         if (IsOption(*id)) GiveTabStopToChoice(*id);
-        form_.Click(*id);
+        if (form_) form_->Click(*id);
     }
     return 0;
 }
@@ -219,7 +224,7 @@ LRESULT PanelWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
 }
 
 LRESULT PanelWindow::OnClose() {
-    form_.Close();  // Form_Unload keeps the position; the window always closes
+    if (form_) form_->Close();  // Form_Unload keeps the position; the window always closes
     DestroyWindow(Handle());
     return 0;
 }
@@ -319,6 +324,12 @@ void PanelWindow::DescribeControls() {
         accessibility->SetHwndPropStr(Control(help.id), static_cast<DWORD>(OBJID_CLIENT),
                                       CHILDID_SELF, PROPID_ACC_DESCRIPTION, description.c_str());
     }
+    for (const ControlId id : kNamedByTheirHelp) {
+        const std::string_view what = HelpFor(id)->what;
+        const std::wstring name(what.begin(), what.end());
+        accessibility->SetHwndPropStr(Control(id), static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                      PROPID_ACC_NAME, name.c_str());
+    }
     accessibility->Release();
 }
 
@@ -408,7 +419,7 @@ void PanelWindow::SizeWindow() {
 
 // A position kept from a screen that is no longer there (or a hand-edited one) could open the
 // window where nobody can grab it; the rule that moves it back is the one the Linux build uses.
-void PanelWindow::KeepOnScreen() {
+void PanelWindow::KeepTitleBarOnScreen() {
     std::vector<ScreenArea> screens;
     EnumDisplayMonitors(
         nullptr, nullptr,
@@ -463,7 +474,7 @@ LRESULT CALLBACK PanelWindow::OptionMessage(HWND control, UINT message, WPARAM w
         const auto option = static_cast<ControlId>(id);
         self->SetChosen(option, true);
         ReplyMessage(result);
-        self->form_.Click(option);
+        if (self->form_) self->form_->Click(option);
     }
     --self->own_checks_;
     return result;
@@ -536,11 +547,9 @@ void PanelWindow::SetTopTwips(float top) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::string PanelWindow::ProgramDirectory() { return win32::ProgramDirectory(); }
-
 void PanelWindow::EndWithRunTimeError(const RunTimeError& error) {
     // The report names the settings file, whose path may hold any character.
-    MessageBoxW(nullptr, wide::Utf16(error.Report()).c_str(), wide::Utf16(kWindow.name).c_str(),
+    MessageBoxW(nullptr, wide::Utf16(error.Report()).c_str(), wide::Utf16(kWindow.title).c_str(),
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
     ExitProcess(1);
 }

@@ -1,13 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The panel in plain Win32: the window "Vorlane" with its 22 controls, built from the layout
-// table, and the FormToolkit that the form's handlers drive.
-//
-// Responsibilities: creates the controls in keyboard order, lays them out in pixels at the
-// window's DPI, forwards every button click (and an option that another program chooses) to
-// VorlaneForm::Click, keeps the window on a screen, runs shutdown when the window closes or the
-// session ends, and ends the program after an unhandled run-time error. Every button and option
-// has a shortcut key (an accelerator table, translated wherever the focus is) and a tooltip.
-// Collaborations: VorlaneForm (every handler), a Transport to the receiver, PlatformProfile.
+// The panel window on Windows: a plain Win32 window built from the layout table.
 #pragma once
 
 #include <array>
@@ -15,21 +7,47 @@
 
 #include "panel/form.h"
 #include "panel/placement.h"
+#include "panel/toolkit.h"
 #include "windows/win32/message_transport.h"
 #include "windows/win32/window_base.h"
 
 namespace vorlane::win32 {
 
-class PanelWindow final : public WindowBase, private FormToolkit {
+// The panel's window and controls, the FormToolkit through which the form reaches them.
+// Each click of a button or option goes to the form, and the form's close runs when the window
+// closes or the session ends; what else it keeps (shortcuts, tooltips, the names assistive tools
+// read) is told in windows/panel/panel_window.cpp.
+class PanelWindow final : public WindowBase, public FormToolkit {
   public:
-    PanelWindow(HINSTANCE instance, Transport& transport);
+    explicit PanelWindow(HINSTANCE instance);
     ~PanelWindow() override;
 
     // Creates the window and its controls, hidden. False when the window system refuses.
     bool Create();
 
-    // Runs start-up, shows the window and handles messages until it closes; the exit status.
+    // Clicks, the window's closing and the session's end go to `form` from now on.
+    void Attach(VorlaneForm& form) { form_ = &form; }
+
+    // Before the window is first shown: a saved position that would leave the title bar on no
+    // screen becomes the nearest one where the whole window is on a screen.
+    void KeepTitleBarOnScreen();
+
+    // Shows the window and handles messages until it closes; the exit status.
     int Run(int show_command);
+
+    // FormToolkit
+    void SetVisible(ControlId id, bool visible) override;
+    bool IsVisible(ControlId id) override;
+    bool HasFocus(ControlId id) override;
+    void MoveFocus(ControlId id) override;
+    bool IsChosen(ControlId id) override;
+    void SetChosen(ControlId id, bool chosen) override;
+    void SetText(ControlId id, std::string_view text) override;
+    float LeftTwips() override;
+    float TopTwips() override;
+    void SetLeftTwips(float left) override;
+    void SetTopTwips(float top) override;
+    void EndWithRunTimeError(const RunTimeError& error) override;
 
   private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -45,7 +63,6 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     void FitCallSign();  // Label1's font, and whether the call sign is cut
     void LayOut();      // places every control at dpi_ and sizes the window
     void SizeWindow();  // the window's frame around the client area at dpi_
-    void KeepOnScreen();
     void GiveTabStopToChoice(ControlId option);
     static LRESULT CALLBACK OptionMessage(HWND control, UINT message, WPARAM wparam, LPARAM lparam,
                                           UINT_PTR id, DWORD_PTR window);
@@ -56,23 +73,8 @@ class PanelWindow final : public WindowBase, private FormToolkit {
     HWND Control(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
     int Pixels(int twips) const;
 
-    // FormToolkit
-    void SetVisible(ControlId id, bool visible) override;
-    bool IsVisible(ControlId id) override;
-    bool HasFocus(ControlId id) override;
-    void MoveFocus(ControlId id) override;
-    bool IsChosen(ControlId id) override;
-    void SetChosen(ControlId id, bool chosen) override;
-    void SetText(ControlId id, std::string_view text) override;
-    float LeftTwips() override;
-    float TopTwips() override;
-    void SetLeftTwips(float left) override;
-    void SetTopTwips(float top) override;
-    std::string ProgramDirectory() override;
-    void EndWithRunTimeError(const RunTimeError& error) override;
-
     HINSTANCE instance_;
-    VorlaneForm form_;
+    VorlaneForm* form_ = nullptr;
     const UINT follow_message_ = FollowMessageId();
     std::array<HWND, kControls.size()> controls_{};
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;

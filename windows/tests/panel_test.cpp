@@ -966,6 +966,7 @@ TEST_P(OverflowStart, ReportsTheKeyAndEndsWithoutSendingOrWriting) {
     Started started(ini);
     PanelProcess& panel = *started.panel;
     ASSERT_NE(panel.ErrorBox(), nullptr);
+    EXPECT_EQ(panel.Text(panel.ErrorBox()), "Vorlanes") << "the window's title, as on Linux";
     EXPECT_EQ(panel.Window(), nullptr) << "the window is never shown";
     std::string report;
     for (const std::string& text : ChildTexts(panel.ErrorBox())) report += text + "\n";

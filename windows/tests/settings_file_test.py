@@ -14,6 +14,7 @@ process started here is ended by its pid.
 import os
 import pathlib
 import random
+import re
 import shutil
 import signal
 import stat
@@ -38,6 +39,13 @@ LOOK_ALIKES = ["Vorlane.ini.new-20240101-1", "Vorlane.ini.new-2024", ".vorlane-0
 
 # Off every screen: the panel moves the window onto the screen, so its close writes both keys.
 OLD_TEXT = "[User]\r\nCallSign=K1ABC\r\n[LastData]\r\nFormLeft=-99999\r\nFormTop=-99999\r\n"
+
+
+def unkept_line(ini, cause):
+    """The line a panel says when its close left the settings file at `ini` as it was, as the
+    Linux panel says it."""
+    return ("vorlane: the window's position is not kept: cannot write Z:%s (%s); the file is "
+            "left as it was" % (str(ini).replace("/", "\\"), cause))
 
 
 class Panel:
@@ -95,6 +103,11 @@ class WineSettingsFile(unittest.TestCase):
         self.assertIsNotNone(window, "no window; vorlane.exe ended with %s" % panel.popen.poll())
         return panel, window
 
+    def said(self, panel):
+        """What the panel printed, once it has ended."""
+        panel.output.flush()
+        return pathlib.Path(panel.output.name).read_text()
+
     def close(self, panel, window):
         started = time.monotonic()
         close_window(self.display, window)
@@ -105,7 +118,12 @@ class WineSettingsFile(unittest.TestCase):
         for make, is_kind in ((os.mkdir, stat.S_ISDIR), (os.mkfifo, stat.S_ISFIFO)):
             with self.subTest(kind=is_kind.__name__):
                 make(self.ini)
-                self.close(*self.start())
+                panel, window = self.start()
+                self.close(panel, window)
+                # The cause the system gave: Wine's calls meet a FIFO with an invalid parameter.
+                cause = "it is a folder, not a regular file" if is_kind is stat.S_ISDIR else ".*"
+                self.assertRegex(self.said(panel), "^" + re.escape(unkept_line(self.ini, "@"))
+                                 .replace("@", cause) + "\n$")
                 self.assertTrue(is_kind(os.lstat(self.ini).st_mode), "replaced at close")
                 self.assertEqual(self.names(), ["Vorlane.ini", "vorlane.exe"])
                 (os.rmdir if is_kind is stat.S_ISDIR else os.unlink)(self.ini)
@@ -113,7 +131,9 @@ class WineSettingsFile(unittest.TestCase):
     def test_a_read_only_file_stays_exactly_as_it_is(self):
         self.ini.write_bytes(OLD_TEXT.encode())
         self.ini.chmod(0o444)
-        self.close(*self.start())
+        panel, window = self.start()
+        self.close(panel, window)
+        self.assertEqual(self.said(panel), unkept_line(self.ini, "the file is read-only") + "\n")
         self.assertEqual(self.ini.read_bytes(), OLD_TEXT.encode())
         self.assertEqual(stat.S_IMODE(os.stat(self.ini).st_mode), 0o444)
         self.assertEqual(self.names(), ["Vorlane.ini", "vorlane.exe"])
@@ -124,7 +144,9 @@ class WineSettingsFile(unittest.TestCase):
         for name in LOOK_ALIKES:
             (self.dir / name).write_text("mine\n")
             os.utime(self.dir / name, (eleven_minutes_ago, eleven_minutes_ago))
-        self.close(*self.start())
+        panel, window = self.start()
+        self.close(panel, window)
+        self.assertEqual(self.said(panel), "", "a kept position is not reported")
         self.assertNotEqual(self.ini.read_bytes(), OLD_TEXT.encode())
         self.assertEqual(self.names(), sorted(["Vorlane.ini", "vorlane.exe"] + LOOK_ALIKES))
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "linux/tests/support/qt_x_input.h"
-#include "linux/window/qt_panel.h"
+#include "linux/window/panel_window.h"
 #include "tests/support/support.h"
 
 namespace vorlane {
@@ -19,10 +19,7 @@ using enum ControlId;
 // The panel's window over a fresh settings folder, opened and shown, its start-up forgotten.
 class ShownPanel {
   public:
-    ShownPanel()
-        : form_(panel, transport, [this](std::string_view, std::string_view name) {
-              return OpenFileProfile(dir_.Path().string(), name);
-          }) {
+    ShownPanel() : form_(panel, transport, settings_file_) {
         panel.Attach(form_);
         form_.Open();
         panel.show();
@@ -34,9 +31,10 @@ class ShownPanel {
 
     test::TempDir dir_;
     test::RecordingTransport transport;
-    QtPanel panel;
+    PanelWindow panel;
 
   private:
+    FileProfile settings_file_{dir_.File(kSettingsFileName).string()};
     VorlaneForm form_;
 };
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "linux/tests/support/qt_x_input.h"
-#include "linux/window/qt_panel.h"
+#include "linux/window/panel_window.h"
 #include "tests/support/support.h"
 
 namespace vorlane {
@@ -139,10 +139,7 @@ class PlainQt {
 // push button is put in a group of the test's own, as a change to the panel might one day do.
 class Panel {
   public:
-    Panel()
-        : form_(panel_, transport, [this](std::string_view, std::string_view name) {
-              return OpenFileProfile(dir_.Path().string(), name);
-          }) {
+    Panel() : form_(panel_, transport, settings_file_) {
         panel_.Attach(form_);
         form_.Open();
         panel_.move(0, 0);
@@ -163,7 +160,8 @@ class Panel {
 
   private:
     test::TempDir dir_;
-    QtPanel panel_;
+    FileProfile settings_file_{dir_.File(kSettingsFileName).string()};
+    PanelWindow panel_;
     QButtonGroup push_group_;
     VorlaneForm form_;
 };

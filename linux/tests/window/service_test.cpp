@@ -22,7 +22,7 @@
 #include "linux/bus/session_bus.h"
 #include "linux/tests/support/own_bus.h"
 #include "linux/transport/dbus_transport.h"
-#include "linux/window/qt_panel.h"
+#include "linux/window/panel_window.h"
 #include "linux/window/qt_panel_service.h"
 #include "tests/support/support.h"
 
@@ -38,10 +38,7 @@ void RunEventLoopFor(int milliseconds) {
 
 // The panel as main builds it, over a settings file in a fresh folder.
 struct Panel {
-    Panel()
-        : form(panel, transport, [this](std::string_view, std::string_view name) {
-              return OpenFileProfile(dir.Path().string(), name);
-          }) {
+    Panel() : form(panel, transport, settings_file) {
         panel.Attach(form);
         form.Open();
         service = std::make_unique<QtPanelService>(transport, panel, form);
@@ -49,8 +46,9 @@ struct Panel {
     }
 
     test::TempDir dir;
+    FileProfile settings_file{dir.File(kSettingsFileName).string()};
     DBusTransport transport;
-    QtPanel panel;
+    PanelWindow panel;
     VorlaneForm form;
     std::unique_ptr<QtPanelService> service;
 };

@@ -28,7 +28,7 @@
 
 #include "linux/window/late_window.h"
 #include "linux/window/one_line_label.h"
-#include "linux/window/qt_panel.h"
+#include "linux/window/panel_window.h"
 #include "tests/support/support.h"
 
 namespace vorlane {
@@ -42,9 +42,7 @@ using test::TuneSet;
 class Window {
   public:
     explicit Window(std::optional<std::string> ini = std::nullopt, bool open = true)
-        : form_(panel, transport, [this](std::string_view, std::string_view name) {
-              return OpenFileProfile(dir.Path().string(), name);
-          }) {
+        : form_(panel, transport, settings_file_) {
         if (ini) dir.Write(kSettingsFileName, *ini);
         panel.Attach(form_);
         if (open) Open();
@@ -77,9 +75,10 @@ class Window {
 
     test::TempDir dir;
     test::RecordingTransport transport;
-    QtPanel panel;
+    PanelWindow panel;
 
   private:
+    FileProfile settings_file_{dir.File(kSettingsFileName).string()};
     VorlaneForm form_;
 };
 
@@ -576,9 +575,7 @@ TEST(WindowTest, OnlyAPressAndReleaseInsideTheSameButtonClicks) {
 class ClickOrder final : public QObject, public Transport {
   public:
     explicit ClickOrder(ControlId clicked)
-        : clicked_(clicked), form_(panel, *this, [this](std::string_view, std::string_view name) {
-              return OpenFileProfile(dir_.Path().string(), name);
-          }) {
+        : clicked_(clicked), form_(panel, *this, settings_file_) {
         panel.Attach(form_);
         form_.Open();
         panel.show();
@@ -596,10 +593,11 @@ class ClickOrder final : public QObject, public Transport {
     }
 
     std::vector<std::string> log;
-    QtPanel panel;
+    PanelWindow panel;
 
   private:
     test::TempDir dir_;
+    FileProfile settings_file_{dir_.File(kSettingsFileName).string()};
     ControlId clicked_;
     VorlaneForm form_;
 };
@@ -770,12 +768,14 @@ TEST(WindowTest, OverflowIsReportedAndEndsWithoutShutdown) {
     const std::string ini = "[User]\nFreqSpan=2147484\n[LastData]\nFormLeft=1500\nFormTop=900\n";
     Window window(ini, /*open=*/false);
     std::optional<QString> shown;
+    QString title;
     // The report is modal: the test reads and dismisses it as a user would.
     QTimer dismiss;
     QObject::connect(&dismiss, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) return;
         shown = box->text();
+        title = box->windowTitle();
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         QTest::keyClick(box, Qt::Key_Return);
     });
@@ -786,6 +786,7 @@ TEST(WindowTest, OverflowIsReportedAndEndsWithoutShutdown) {
     dismiss.stop();
 
     ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(title, "Vorlanes") << "the window's title, as on Windows";
     const std::string report = shown->toStdString();
     for (const std::string& part :
          {std::string("Run-time error '6'"), std::string("Overflow"), std::string("FreqSpan"),
@@ -842,15 +843,14 @@ TEST(LateWindowTest, StartUpPostsFirstAndTheWindowGetsWhatStartUpSet) {
     const std::string ini = "[User]\nCallSign=DL1ABC\n[LastData]\nFormLeft=1001\nFormTop=-14\n";
     dir.Write(kSettingsFileName, ini);
     test::RecordingTransport transport;
+    FileProfile settings_file(dir.File(kSettingsFileName).string());
     LateWindow window;
-    VorlaneForm form(window, transport, [&dir](std::string_view, std::string_view name) {
-        return OpenFileProfile(dir.Path().string(), name);
-    });
+    VorlaneForm form(window, transport, settings_file);
     form.Open();
     EXPECT_FALSE(window.Made());
     EXPECT_EQ(transport.Take(), TuneSet(14225000, 150000, 3) + Gain(1));
 
-    QtPanel& panel = window.EnsureWindow();
+    PanelWindow& panel = window.EnsureWindow();
     panel.Attach(form);
     panel.KeepTitleBarOnScreen();
     panel.show();
@@ -869,10 +869,9 @@ TEST(LateWindowTest, OverflowIsReportedBeforeAnyCommand) {
     test::TempDir dir;
     dir.Write(kSettingsFileName, "[User]\nFreqScroll=-2147484\n");
     test::RecordingTransport transport;
+    FileProfile settings_file(dir.File(kSettingsFileName).string());
     LateWindow window;
-    VorlaneForm form(window, transport, [&dir](std::string_view, std::string_view name) {
-        return OpenFileProfile(dir.Path().string(), name);
-    });
+    VorlaneForm form(window, transport, settings_file);
     QTimer dismiss;  // the report is modal
     QObject::connect(&dismiss, &QTimer::timeout, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {

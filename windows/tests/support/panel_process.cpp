@@ -39,8 +39,12 @@ BOOL CALLBACK FindProcessWindow(HWND window, LPARAM lparam) {
     if (owner != search.process_id || !IsWindowVisible(window)) return TRUE;
     char title[64] = {};
     GetWindowTextA(window, title, sizeof title);
-    if (ClassName(window) == "#32770") search.message_box = window;
-    if (std::string_view(title) == kWindow.title) search.window = window;
+    // The error box bears the panel's title too: it is told apart by its class.
+    if (ClassName(window) == "#32770") {
+        search.message_box = window;
+    } else if (std::string_view(title) == kWindow.title) {
+        search.window = window;
+    }
     return TRUE;
 }
 

@@ -55,10 +55,9 @@ SettingsFacts GatherSettingsFacts(std::optional<std::string> option,
 // The folder of the running program, from /proc/self/exe.
 std::string RunningProgramDirectory();
 
-// The settings file the panel opens: a FileProfile that makes the file's folder at the first
-// write where asked (the configuration folder), and notes why a write left the file as it was
-// (a read-only file or folder, a full disk, a folder in its place...), for one report when the
-// panel closes.
+// The settings file the panel opens: a FileProfile that makes its folder at the first write
+// where asked (the configuration folder), and notes why a write left the file as it was (a
+// read-only file or folder, a full disk, a folder in its place...) for one report at the close.
 class SettingsFile final : public Profile {
   public:
     SettingsFile(std::string path, bool make_folder);
@@ -74,8 +73,8 @@ class SettingsFile final : public Profile {
     }
     std::string Path() const override { return file_.Path(); }
 
-    // The report of the last write when the file was left as it was, naming the cause the
-    // system gave; nothing when it was kept (or none was made).
+    // The line to say when the last write left the file as it was, naming the cause the system
+    // gave; nothing when it was kept (or none was made).
     std::optional<std::string> UnkeptReport() const;
 
   private:

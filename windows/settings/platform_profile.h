@@ -6,14 +6,15 @@
 // platform keeps its low bits, a silently wrong number), and a write never leaves the file
 // half-written: the platform writes a copy beside the file, the copy is flushed and moved into
 // place, all keys of one write in one move. A folder, a pipe, a device or a read-only file at
-// the path is never replaced. Where asked, the file's folder is made at the first write. The
-// path is UTF-8 and goes to the wide calls whole; values come in the ANSI code page, as the
-// narrow calls gave them. Where the path is too long for the profile functions (MAX_PATH), they
-// are given a copy in the temporary folder.
+// the path is never replaced. The path is UTF-8 and goes to the wide calls whole; values come in
+// the ANSI code page, as the narrow calls gave them. Where the path is too long for the profile
+// functions (MAX_PATH), they are given a copy in the temporary folder.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/profile.h"
 
@@ -21,8 +22,7 @@ namespace vorlane::win32 {
 
 class PlatformProfile final : public Profile {
   public:
-    explicit PlatformProfile(std::string path, bool make_folder = false)
-        : path_(std::move(path)), make_folder_(make_folder) {}
+    explicit PlatformProfile(std::string path) : path_(std::move(path)) {}
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
                           std::size_t buffer_size) override;
@@ -31,15 +31,17 @@ class PlatformProfile final : public Profile {
     void WriteStrings(std::string_view section, std::initializer_list<Entry> entries) override;
     std::string Path() const override { return path_; }
 
+    // WriteStrings, and why the file was left as it was: nothing when the values were kept.
+    std::error_code Write(std::string_view section, std::initializer_list<Entry> entries);
+
   private:
+    std::error_code Replace(const std::string& directory, bool exists, std::string_view section,
+                            const std::vector<Entry>& changes) const;
+
     std::string path_;
-    bool make_folder_;
 };
 
-// The directory that holds the running program file, without a trailing backslash.
-std::string ProgramDirectory();
-
-// Opens `file_name` in `directory` with PlatformProfile; the form's ProfileOpener.
+// The file `file_name` in the folder `directory`.
 std::unique_ptr<Profile> OpenPlatformProfile(std::string_view directory,
                                              std::string_view file_name);
 

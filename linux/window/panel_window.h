@@ -1,16 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel window on Linux: a Qt Widgets window built from the layout table.
-//
-// Responsibilities: makes the 22 controls from kControls (kind, name, caption, container, place,
-// size, tab order) at the screen's logical DPI, keeps one exclusive group per frame, and forwards
-// every click of a button or option (Qt's own clicked, emitted before the button repaints:
-// linux/window/paint_later.h) to VorlaneForm::Click, and the window's closing to
-// VorlaneForm::Close, once, however the panel ends: the user's close, a signal, the session
-// manager's logout or the application quitting. Each button and option has its shortcut key,
-// working wherever the focus is in the window, and its tooltip, also its accessible description;
-// an assistive tool's actions on it press it as a click does (linux/window/accessible_buttons.h).
-// Implements FormToolkit, the only way the form reaches it.
-// Collaborations: the form (panel/form.h) and nothing else; it knows no handler by name.
 #pragma once
 
 #include <QWidget>
@@ -36,9 +25,13 @@ inline constexpr int kRunTimeErrorStatus = 1;
 // client can neither learn nor set its place on the screen.
 bool WindowSystemKnowsPlaces();
 
-class QtPanel final : public QWidget, public FormToolkit {
+// The panel's window and controls, the FormToolkit through which the form reaches them.
+// Each click of a button or option goes to the form, and the form's close runs once however the
+// panel ends; what else it keeps (shortcuts, tooltips, the names assistive tools read) is told
+// in linux/window/panel_window.cpp.
+class PanelWindow final : public QWidget, public FormToolkit {
   public:
-    QtPanel();
+    PanelWindow();
 
     // Clicks, the window's closing and the session manager's requests go to `form` from now on.
     void Attach(VorlaneForm& form);
@@ -87,7 +80,6 @@ class QtPanel final : public QWidget, public FormToolkit {
     void SetLeftTwips(float left) override;
     void SetTopTwips(float top) override;
     bool KnowsPosition() override { return WindowSystemKnowsPlaces(); }
-    std::string ProgramDirectory() override;
     void EndWithRunTimeError(const RunTimeError& error) override;
 
   protected:
@@ -99,7 +91,7 @@ class QtPanel final : public QWidget, public FormToolkit {
     QAbstractButton* Option(ControlId id) const;
     QButtonGroup* GroupOf(ControlId option) const;
     void ShutDownOnce();
-    void WritePosition();  // shutdown's write of the window's place
+    void CloseForm();  // the form's close, Form_Unload, which writes the window's place
 
     int dpi_;
     PaintLater paint_later_;  // made before the buttons it watches
@@ -112,9 +104,6 @@ class QtPanel final : public QWidget, public FormToolkit {
     WindowCoordinate top_;
     std::optional<Place> last_place_;
 };
-
-// The settings file in `directory`, read and written by the profile engine.
-std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string_view file_name);
 
 // The font the panel's captions fit in: the layout was drawn for a small 8-point interface font.
 QFont PanelFont();

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where vorlane.exe keeps Vorlane.ini: the rule over written-out facts, the folder test, the
-// facts of this machine, and the folder made at the first write.
+// facts of this machine, the folder made at the first write, and the report of a write that was
+// not kept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "core/settings.h"
 #include "tests/support/support.h"
-#include "windows/panel/platform_profile.h"
-#include "windows/panel/settings_place.h"
+#include "windows/settings/settings_location.h"
+#include "windows/win32/win32.h"
 
 namespace vorlane::win32 {
 namespace {
 
 using vorlane::test::TempDir;
 
-TEST(SettingsPlace, TheFirstRuleThatAppliesChoosesTheFile) {
+TEST(SettingsLocation, TheFirstRuleThatAppliesChoosesTheFile) {
     const std::vector<std::string> program_files = {"C:\\Program Files", "C:\\Program Files (x86)"};
     const std::string app_data = "C:\\Users\\op\\AppData\\Roaming";
     struct Case {
@@ -52,7 +54,7 @@ TEST(SettingsPlace, TheFirstRuleThatAppliesChoosesTheFile) {
     }
 }
 
-TEST(SettingsPlace, AFolderHoldsItselfAndWhatLiesBelowIt) {
+TEST(SettingsLocation, AFolderHoldsItselfAndWhatLiesBelowIt) {
     struct Case {
         const char* path;
         const char* folder;
@@ -72,18 +74,18 @@ TEST(SettingsPlace, AFolderHoldsItselfAndWhatLiesBelowIt) {
     }
 }
 
-TEST(SettingsPlace, ThisProgramRunsFromACopyOfItsOwn) {
-    const SettingsFacts facts = GatherSettingsFacts(ProgramDirectory());
+TEST(SettingsLocation, ThisProgramRunsFromACopyOfItsOwn) {
+    const SettingsFacts facts = GatherSettingsFacts(RunningProgramDirectory());
     EXPECT_FALSE(facts.program_files.empty());
     EXPECT_FALSE(facts.app_data.empty());
     EXPECT_EQ(ChooseSettingsFile(facts).reason, SettingsReason::BesideProgram)
         << facts.program_directory;
 }
 
-TEST(SettingsPlace, TheApplicationDataFolderIsMadeAtTheFirstWriteOnly) {
+TEST(SettingsLocation, TheApplicationDataFolderIsMadeAtTheFirstWriteOnly) {
     TempDir dir;
     const std::string path = (dir.Path() / "Vorlane" / "Vorlane.ini").string();
-    PlatformProfile made(path, true);
+    SettingsFile made(path, true);
     EXPECT_EQ(made.GetInt("LastData", "FormLeft", 7), 7);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Vorlane"));
     made.WriteStrings("LastData", {{"FormLeft", "1065"}, {"FormTop", "2430"}});
@@ -91,8 +93,62 @@ TEST(SettingsPlace, TheApplicationDataFolderIsMadeAtTheFirstWriteOnly) {
 
     // Without the folder asked for, a missing folder stays missing.
     const std::string elsewhere = (dir.Path() / "Other" / "Vorlane.ini").string();
-    PlatformProfile(elsewhere, false).WriteStrings("LastData", {{"FormLeft", "1"}});
+    SettingsFile(elsewhere, false).WriteStrings("LastData", {{"FormLeft", "1"}});
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Other"));
+}
+
+TEST(SettingsLocation, RunningProgramDirectoryHoldsThisProgram) {
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(RunningProgramDirectory()) /
+                                        "windows_profile_tests.exe"));
+}
+
+// Each way a position is not kept, made in a fresh folder, and the cause the report names: the
+// same line as on Linux.
+TEST(SettingsFile, APositionNotKeptIsReportedWithTheCauseTheSystemGave) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        const char* file;  // in the case's folder
+        void (*make)(const TempDir& dir);
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a folder named Vorlane.ini", "Vorlane.ini",
+         [](const TempDir& dir) { fs::create_directory(dir.File("Vorlane.ini")); },
+         "it is a folder, not a regular file"},
+        {"a read-only file", "Vorlane.ini",
+         [](const TempDir& dir) {
+             dir.Write("Vorlane.ini", "[User]\r\nCallSign=KEPT\r\n");
+             SetFileAttributesW(dir.File("Vorlane.ini").c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         "the file is read-only"},
+        {"a file in a missing folder", "missing\\Vorlane.ini", [](const TempDir&) {},
+         "the folder it goes in does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.make(dir);
+        const std::string path = (dir.Path() / c.file).string();
+        SettingsFile settings(path, false);
+        Settings(settings).WritePosition(1500, 900);
+        EXPECT_EQ(settings.UnkeptReport(),
+                  "vorlane: the window's position is not kept: cannot write " + path + " (" +
+                      c.cause + "); the file is left as it was");
+        SetFileAttributesW((dir.Path() / c.file).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST(SettingsFile, AKeptPositionIsNotReported) {
+    TempDir dir;
+    dir.Write("Vorlane.ini", "[LastData]\r\nFormLeft=1500\r\nFormTop=900\r\n");
+    const std::unique_ptr<SettingsFile> settings =
+        OpenSettingsFile({(dir.Path() / "Vorlane.ini").string(), SettingsReason::BesideProgram});
+    Settings(*settings).WritePosition(1500, 900);
+    EXPECT_FALSE(settings->UnkeptReport()) << "the file holds it already";
+    Settings(*settings).WritePosition(-300, 1065.5F);
+    EXPECT_FALSE(settings->UnkeptReport());
+    EXPECT_EQ(dir.Read("Vorlane.ini"), "[LastData]\r\nFormLeft=-300\r\nFormTop=1065.5\r\n");
 }
 
 }  // namespace

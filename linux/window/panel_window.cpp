@@ -1,5 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/window/qt_panel.h"
+// The window makes every control of kControls (kind, name, caption, container, place, size, tab
+// order) at the screen's logical DPI, keeps one exclusive group per frame, and forwards every
+// click of a button or option (Qt's own clicked, emitted before the button repaints:
+// linux/window/paint_later.h) to VorlaneForm::Click, and the window's closing to
+// VorlaneForm::Close, once, however the panel ends: the user's close, a signal, the session
+// manager's logout or the application quitting. Each button and option has its shortcut key,
+// working wherever the focus is in the window, and its tooltip, also its accessible description;
+// an assistive tool's actions on it press it as a click does (linux/window/accessible_buttons.h).
+// The form is the only thing it talks to, and it knows no handler by name.
+#include "linux/window/panel_window.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -26,7 +35,6 @@
 #include <iostream>
 #include <vector>
 
-#include "linux/app/settings_location.h"
 #include "linux/window/accessible_buttons.h"
 #include "linux/window/one_line_label.h"
 #include "panel/placement.h"
@@ -35,15 +43,9 @@ namespace vorlane {
 
 namespace {
 
-// Names for screen readers, where the caption does not say what the control does.
-struct AccessibleName {
-    ControlId id;
-    const char* name;
-};
-constexpr std::array<AccessibleName, 2> kAccessibleNames = {{
-    {ControlId::Down, "Frequency window down"},
-    {ControlId::Up, "Frequency window up"},
-}};
+// The controls whose caption does not say what they do (the arrows' "<" and ">"): screen readers
+// name them by their help row's words.
+constexpr std::array<ControlId, 2> kNamedByTheirHelp = {ControlId::Down, ControlId::Up};
 
 // A frame comes before the options it holds, so each option finds its frame already made.
 constexpr bool ContainersComeFirst() {
@@ -104,14 +106,7 @@ QFont PanelFont() {
     return font;
 }
 
-std::unique_ptr<Profile> OpenFileProfile(std::string_view directory, std::string_view file_name) {
-    std::string path(directory);
-    path += '/';
-    path += file_name;
-    return std::make_unique<FileProfile>(std::move(path));
-}
-
-QtPanel::QtPanel()
+PanelWindow::PanelWindow()
     : dpi_(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())), paint_later_(this) {
     UsePanelAccessibleButtons();
     setObjectName(ToQString(kWindow.name));
@@ -131,8 +126,8 @@ QtPanel::QtPanel()
             TwipsToPixels(spec.width_twips, dpi_), TwipsToPixels(spec.height_twips, dpi_));
         controls_[static_cast<std::size_t>(spec.id)] = control;
     }
-    for (const AccessibleName& accessible : kAccessibleNames) {
-        Control(accessible.id)->setAccessibleName(QString::fromLatin1(accessible.name));
+    for (const ControlId id : kNamedByTheirHelp) {
+        Control(id)->setAccessibleName(ToQString(HelpFor(id)->what));
     }
     for (const ControlHelp& help : kControlHelp) {
         const QString tooltip = ToQString(Tooltip(help));
@@ -156,7 +151,7 @@ QtPanel::QtPanel()
     Control(kInitialFocus)->setFocus();
 }
 
-QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
+QWidget* PanelWindow::MakeControl(const ControlSpec& spec) {
     QWidget* parent = spec.container ? Control(*spec.container) : this;
     const QString caption = ToQString(spec.caption);
     switch (spec.kind) {
@@ -188,7 +183,7 @@ QWidget* QtPanel::MakeControl(const ControlSpec& spec) {
     return nullptr;
 }
 
-void QtPanel::Attach(VorlaneForm& form) {
+void PanelWindow::Attach(VorlaneForm& form) {
     form_ = &form;
     for (const ControlSpec& spec : kControls) {
         auto* button = qobject_cast<QAbstractButton*>(Control(spec.id));
@@ -206,48 +201,48 @@ void QtPanel::Attach(VorlaneForm& form) {
     // logout went on, or was cancelled and the user closes later) writes it again only if the
     // window has moved since.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        if (!shut_down_) WritePosition();
+        if (!shut_down_) CloseForm();
     });
     // Quitting by any other road than the window's close still runs shutdown.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { ShutDownOnce(); });
 }
 
-bool QtPanel::Press(ControlId id) {
+bool PanelWindow::Press(ControlId id) {
     auto* button = qobject_cast<QAbstractButton*>(Control(id));
     if (button == nullptr || button->isHidden()) return false;
     button->click();
     return true;
 }
 
-std::optional<ControlId> QtPanel::IdOf(const QWidget* control) const {
+std::optional<ControlId> PanelWindow::IdOf(const QWidget* control) const {
     const auto found = std::find(controls_.begin(), controls_.end(), control);
     if (found == controls_.end()) return std::nullopt;
     return static_cast<ControlId>(found - controls_.begin());
 }
 
-void QtPanel::Follow(std::int32_t centre_hz) {
+void PanelWindow::Follow(std::int32_t centre_hz) {
     form_->Follow(centre_hz);
     if (after_handler_) after_handler_();
 }
 
-QAbstractButton* QtPanel::Option(ControlId id) const {
+QAbstractButton* PanelWindow::Option(ControlId id) const {
     return qobject_cast<QAbstractButton*>(Control(id));
 }
 
-QButtonGroup* QtPanel::GroupOf(ControlId option) const {
+QButtonGroup* PanelWindow::GroupOf(ControlId option) const {
     return groups_[static_cast<std::size_t>(*Spec(option).container)];
 }
 
-void QtPanel::SetVisible(ControlId id, bool visible) { Control(id)->setVisible(visible); }
-bool QtPanel::IsVisible(ControlId id) { return !Control(id)->isHidden(); }
+void PanelWindow::SetVisible(ControlId id, bool visible) { Control(id)->setVisible(visible); }
+bool PanelWindow::IsVisible(ControlId id) { return !Control(id)->isHidden(); }
 
 // The window's focus widget, which it keeps while another window is active.
-bool QtPanel::HasFocus(ControlId id) { return focusWidget() == Control(id); }
-void QtPanel::MoveFocus(ControlId id) { Control(id)->setFocus(); }
+bool PanelWindow::HasFocus(ControlId id) { return focusWidget() == Control(id); }
+void PanelWindow::MoveFocus(ControlId id) { Control(id)->setFocus(); }
 
-bool QtPanel::IsChosen(ControlId id) { return Option(id)->isChecked(); }
+bool PanelWindow::IsChosen(ControlId id) { return Option(id)->isChecked(); }
 
-void QtPanel::SetChosen(ControlId id, bool chosen) {
+void PanelWindow::SetChosen(ControlId id, bool chosen) {
     if (chosen) {
         Option(id)->setChecked(true);
         return;
@@ -259,17 +254,17 @@ void QtPanel::SetChosen(ControlId id, bool chosen) {
     group->setExclusive(true);
 }
 
-void QtPanel::SetText(ControlId id, std::string_view text) {
+void PanelWindow::SetText(ControlId id, std::string_view text) {
     static_cast<OneLineLabel*>(Control(id))->Show(ToQString(text));
 }
 
-float QtPanel::LeftTwips() { return left_.Twips(pos().x(), dpi_); }
-float QtPanel::TopTwips() { return top_.Twips(pos().y(), dpi_); }
+float PanelWindow::LeftTwips() { return left_.Twips(pos().x(), dpi_); }
+float PanelWindow::TopTwips() { return top_.Twips(pos().y(), dpi_); }
 
-void QtPanel::SetLeftTwips(float left) { move(left_.Set(left, dpi_), pos().y()); }
-void QtPanel::SetTopTwips(float top) { move(pos().x(), top_.Set(top, dpi_)); }
+void PanelWindow::SetLeftTwips(float left) { move(left_.Set(left, dpi_), pos().y()); }
+void PanelWindow::SetTopTwips(float top) { move(pos().x(), top_.Set(top, dpi_)); }
 
-void QtPanel::KeepTitleBarOnScreen() {
+void PanelWindow::KeepTitleBarOnScreen() {
     std::vector<ScreenArea> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
         screens.push_back(
@@ -281,9 +276,7 @@ void QtPanel::KeepTitleBarOnScreen() {
     if (QPoint(place.x, place.y) != pos()) move(place.x, place.y);
 }
 
-std::string QtPanel::ProgramDirectory() { return RunningProgramDirectory(); }
-
-void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
+void PanelWindow::EndWithRunTimeError(const RunTimeError& error) {
     const std::string report = error.Report();
     std::cerr << report << std::endl;
     QMessageBox box(QMessageBox::Critical, ToQString(kWindow.title), ToQString(report),
@@ -296,23 +289,23 @@ void QtPanel::EndWithRunTimeError(const RunTimeError& error) {
     QCoreApplication::exit(kRunTimeErrorStatus);
 }
 
-void QtPanel::closeEvent(QCloseEvent* event) {
+void PanelWindow::closeEvent(QCloseEvent* event) {
     ShutDownOnce();
     event->accept();
 }
 
-void QtPanel::moveEvent(QMoveEvent* event) {
+void PanelWindow::moveEvent(QMoveEvent* event) {
     if (WindowSystemKnowsPlaces()) last_place_ = Place{LeftTwips(), TopTwips()};
     QWidget::moveEvent(event);
 }
 
-void QtPanel::ShutDownOnce() {
+void PanelWindow::ShutDownOnce() {
     if (form_ == nullptr || shut_down_) return;
     shut_down_ = true;
-    WritePosition();
+    CloseForm();
 }
 
-void QtPanel::WritePosition() {
+void PanelWindow::CloseForm() {
     QGuiApplication::sync();  // a move the window system has not yet told us of still counts
     form_->Close();
 }

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane.exe: the panel window, commanding the receiver through window messages.
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "windows/win32/message_transport.h"
+#include "panel/form.h"
 #include "panel/one_panel.h"
+#include "windows/app/panel_options.h"
 #include "windows/panel/one_panel.h"
-#include "windows/panel/panel_options.h"
 #include "windows/panel/panel_window.h"
-#include "windows/panel/platform_profile.h"
-#include "windows/panel/settings_place.h"
+#include "windows/settings/settings_location.h"
+#include "windows/win32/message_transport.h"
 #include "windows/win32/win32.h"
 
 #include <commctrl.h>  // after <windows.h>, which it needs
@@ -27,14 +28,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
 
     // One panel per settings file: a second start brings the first to the front and ends,
     // before anything is sent.
-    const vorlane::win32::SettingsPlace settings = vorlane::win32::ChooseSettingsFile(
-        vorlane::win32::GatherSettingsFacts(vorlane::win32::ProgramDirectory()));
-    const vorlane::win32::PanelOfFile panel_of_file(settings.path);
+    const vorlane::win32::SettingsPlace place = vorlane::win32::ChooseSettingsFile(
+        vorlane::win32::GatherSettingsFacts(vorlane::win32::RunningProgramDirectory()));
+    const vorlane::win32::PanelOfFile panel_of_file(place.path);
     if (!panel_of_file.First()) {
         vorlane::win32::SayOnConsole(
             panel_of_file.BringFirstToFront()
-                ? vorlane::AlreadyRunsLine(settings.path)
-                : vorlane::AlreadyRunsLine(settings.path, "its window was not found"));
+                ? vorlane::AlreadyRunsLine(place.path)
+                : vorlane::AlreadyRunsLine(place.path, "its window was not found"));
         return 0;
     }
 
@@ -47,8 +48,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     InitCommonControlsEx(&controls);
     // COM, for the controls' accessible descriptions, is started by the window once it is shown.
     vorlane::win32::WindowMessageTransport transport;
-    vorlane::win32::PanelWindow window(instance, transport);
+    vorlane::win32::PanelWindow window(instance);
     if (!window.Create()) return 1;
     panel_of_file.Mark(window.Handle());
-    return window.Run(show_command);
+
+    // The file the rule chose, opened for the form, which reads and writes it.
+    const std::unique_ptr<vorlane::win32::SettingsFile> settings =
+        vorlane::win32::OpenSettingsFile(place);
+    vorlane::VorlaneForm form(window, transport, *settings);
+    form.Open();  // an "Overflow" here ends the program inside EndWithRunTimeError
+    window.Attach(form);
+    window.KeepTitleBarOnScreen();
+    const int status = window.Run(show_command);
+    // Why a position was not kept is said once, now that the window has closed.
+    if (const auto report = settings->UnkeptReport()) vorlane::win32::SayOnConsole(*report);
+    return status;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "linux/app/settings_location.h"
+#include "linux/settings/settings_location.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -115,8 +115,7 @@ void SettingsFile::WriteStrings(std::string_view section, std::initializer_list<
 
 std::optional<std::string> SettingsFile::UnkeptReport() const {
     if (!unkept_) return std::nullopt;
-    return "vorlane: the window's position is not kept: cannot write " + file_.Path() + " (" +
-           DescribeFileError(unkept_) + "); the file is left as it was";
+    return UnkeptPositionLine(file_.Path(), unkept_);
 }
 
 std::unique_ptr<SettingsFile> OpenSettingsFile(const SettingsPlace& place) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/panel/settings_place.h"
+#include "windows/settings/settings_location.h"
 
+#include "core/file_error.h"
 #include "core/settings.h"
 #include "core/wide_text.h"
-#include "windows/panel/platform_profile.h"
 #include "windows/win32/win32.h"
 
 #include <knownfolders.h>  // after <windows.h>, which they need
@@ -107,14 +107,51 @@ SettingsFacts GatherSettingsFacts(const std::string& program_directory) {
     return facts;
 }
 
-// A file beside the program is chosen whatever the known folders are, so at start-up they are
-// looked up only when there is none: the shell's lookups are the slowest part of the choice.
-std::unique_ptr<Profile> OpenSettingsFile(std::string_view directory,
-                                          std::string_view /*file_name: Vorlane.ini*/) {
-    SettingsFacts facts = LookBeside(std::string(directory));
-    if (!facts.file_beside_program) LookAtKnownFolders(facts);
-    const SettingsPlace place = ChooseSettingsFile(facts);
-    return std::make_unique<PlatformProfile>(place.path, place.reason == SettingsReason::AppData);
+std::string RunningProgramDirectory() {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return ".";
+        if (length < path.size()) {
+            const std::string file = wide::PathText({path.data(), length});
+            return file.substr(0, file.find_last_of('\\'));
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+SettingsFile::SettingsFile(std::string path, bool make_folder)
+    : file_(std::move(path)), make_folder_(make_folder) {}
+
+std::string SettingsFile::GetString(std::string_view section, std::string_view key,
+                                    std::string_view fallback, std::size_t buffer_size) {
+    return file_.GetString(section, key, fallback, buffer_size);
+}
+
+std::int32_t SettingsFile::GetInt(std::string_view section, std::string_view key,
+                                  std::int32_t fallback) {
+    return file_.GetInt(section, key, fallback);
+}
+
+// One folder of our own under a folder that exists (%APPDATA%\Vorlane); a folder that cannot be
+// made leaves the write to fail, as any folder it cannot write, and the write names the cause.
+void SettingsFile::WriteStrings(std::string_view section, std::initializer_list<Entry> entries) {
+    const std::string& path = file_.Path();
+    const std::size_t folder_end = path.find_last_of('\\');
+    if (make_folder_ && folder_end != std::string::npos && folder_end > 0) {
+        CreateDirectoryW(wide::FilePath(path.substr(0, folder_end)).c_str(), nullptr);
+    }
+    unkept_ = file_.Write(section, entries);
+}
+
+std::optional<std::string> SettingsFile::UnkeptReport() const {
+    if (!unkept_) return std::nullopt;
+    return UnkeptPositionLine(file_.Path(), unkept_);
+}
+
+std::unique_ptr<SettingsFile> OpenSettingsFile(const SettingsPlace& place) {
+    return std::make_unique<SettingsFile>(place.path, place.reason == SettingsReason::AppData);
 }
 
 }  // namespace vorlane::win32

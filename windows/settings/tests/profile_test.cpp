@@ -13,7 +13,7 @@
 #include "core/file_system.h"
 #include "core/profile_replacement.h"
 #include "tests/support/support.h"
-#include "windows/panel/platform_profile.h"
+#include "windows/settings/platform_profile.h"
 #include "windows/win32/win32.h"
 
 namespace vorlane::win32 {
@@ -344,11 +344,6 @@ TEST(PlatformProfile, AFileOfTheLongestNameIsReadAndWritten) {
     EXPECT_EQ(dir.Read(name),
               "[User]\r\nCallSign=K1ABC\r\n[LastData]\r\nFormLeft=1500\r\nFormTop=900\r\n");
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{name});
-}
-
-TEST(PlatformProfile, ProgramDirectoryHoldsThisProgram) {
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(ProgramDirectory()) /
-                                        "windows_profile_tests.exe"));
 }
 
 }  // namespace

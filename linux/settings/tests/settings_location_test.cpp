@@ -2,7 +2,7 @@
 // Where the panel on Linux keeps Vorlane.ini: the rule over written-out facts, the facts found
 // on this machine, and the file that makes its folder at the first write and notes a position
 // it could not keep.
-#include "linux/app/settings_location.h"
+#include "linux/settings/settings_location.h"
 
 #include <gtest/gtest.h>
 
@@ -114,11 +114,11 @@ TEST(SettingsLocation, LookAroundFindsTheRunningProgramAndItsFolder) {
     const ScopedEnv config("XDG_CONFIG_HOME", "/somewhere/cfg");
     const ScopedEnv home("HOME", "/home/tester");
     const std::string here = RunningProgramDirectory();
-    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(here) / "linux_unit_tests"));
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(here) / "linux_settings_tests"));
 
     // The program counts as installed where the install's mark lies at its path from the
     // program's folder: here, the test program itself stands in for the mark.
-    const SettingsFacts installed_here = GatherSettingsFacts(std::nullopt, "linux_unit_tests");
+    const SettingsFacts installed_here = GatherSettingsFacts(std::nullopt, "linux_settings_tests");
     EXPECT_TRUE(installed_here.installed);
     EXPECT_EQ(installed_here.program_directory, here);
     EXPECT_EQ(installed_here.config_home, "/somewhere/cfg");
@@ -126,7 +126,8 @@ TEST(SettingsLocation, LookAroundFindsTheRunningProgramAndItsFolder) {
     EXPECT_FALSE(installed_here.option);
 
     const std::string folder = std::filesystem::path(here).filename().string();
-    EXPECT_TRUE(GatherSettingsFacts(std::nullopt, "../" + folder + "/linux_unit_tests").installed);
+    EXPECT_TRUE(
+        GatherSettingsFacts(std::nullopt, "../" + folder + "/linux_settings_tests").installed);
     // No mark, a folder in the mark's place, or no mark named: a copy of its own.
     EXPECT_FALSE(
         GatherSettingsFacts(std::nullopt, "../share/applications/org.vorlane.Vorlane.desktop")

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/panel/platform_profile.h"
+#include "windows/settings/platform_profile.h"
 
 #include <vector>
 
+#include "core/file_error.h"
 #include "core/profile_replacement.h"
 #include "core/profile_text.h"
 #include "core/wide_text.h"
@@ -89,6 +90,35 @@ bool MakeCopy(const std::wstring* original, const std::wstring& copy) {
     return true;
 }
 
+// Why the last call failed: the causes the report names on every platform in the portable
+// terms of std::errc, the others as the system's own error.
+std::error_code LastError() {
+    const DWORD code = GetLastError();
+    switch (code) {
+        case ERROR_ACCESS_DENIED: return std::make_error_code(std::errc::permission_denied);
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        case ERROR_DIRECTORY: return std::make_error_code(std::errc::not_a_directory);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return std::make_error_code(std::errc::no_space_on_device);
+        case ERROR_WRITE_PROTECT: return std::make_error_code(std::errc::read_only_file_system);
+        case ERROR_FILENAME_EXCED_RANGE: return std::make_error_code(std::errc::filename_too_long);
+        default: return {static_cast<int>(code), std::system_category()};
+    }
+}
+
+// Why a file with these attributes is not replaced; nothing for a plain file.
+std::error_code Refusal(DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return FileRefusal::ReadOnlyFile;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileRefusal::Device;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileRefusal::NotRegularFile;
+    return {};
+}
+
 bool Flush(const std::wstring& path) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -114,23 +144,23 @@ std::int32_t PlatformProfile::GetInt(std::string_view section, std::string_view 
 }
 
 void PlatformProfile::WriteStrings(std::string_view section, std::initializer_list<Entry> entries) {
+    static_cast<void>(Write(section, entries));
+}
+
+std::error_code PlatformProfile::Write(std::string_view section,
+                                       std::initializer_list<Entry> entries) {
     const std::string directory = path_.substr(0, path_.find_last_of('\\') + 1);
     const std::wstring path = FilePath(path_);
-    // One folder of our own under a folder that exists (%APPDATA%\Vorlane); a folder that
-    // cannot be made leaves the write to fail below, as any folder it cannot write.
-    if (make_folder_ && directory.size() > 1) {
-        CreateDirectoryW(FilePath(directory.substr(0, directory.size() - 1)).c_str(), nullptr);
-    }
     replacement::RemoveStale(directory.empty() ? "." : directory);
 
     // Only a plain file, or none at all, is replaced: a folder, a device or a pipe stays, and so
     // does a read-only file, which the platform's own write into it would refuse.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return;
-    constexpr DWORD kKept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
-                            FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
-    if (exists && (attributes & kKept) != 0) return;
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+    if (exists) {
+        if (const std::error_code refused = Refusal(attributes)) return refused;
+    }
 
     // A key that already holds its value is not written, and a file that holds every value is
     // left as it is, not even rewritten. The fallback differs from the value, so a missing key
@@ -142,11 +172,17 @@ void PlatformProfile::WriteStrings(std::string_view section, std::initializer_li
             changes.push_back(entry);
         }
     }
-    if (changes.empty()) return;
+    if (changes.empty()) return {};
+    return Replace(directory, exists, section, changes);
+}
 
-    // The platform writes the new text into a copy of the file, under a name of our own beside
-    // it, which then replaces the file in one move. For a path too long for the profile calls,
-    // the text is written into a copy in the temporary folder, and that copied beside the file.
+// The platform writes the new text into a copy of the file, under a name of our own beside it,
+// which then replaces the file in one move. For a path too long for the profile calls, the text
+// is written into a copy in the temporary folder, and that copied beside the file.
+std::error_code PlatformProfile::Replace(const std::string& directory, bool exists,
+                                         std::string_view section,
+                                         const std::vector<Entry>& changes) const {
+    const std::wstring path = FilePath(path_);
     const auto write_into = [&](const std::wstring& file) {
         bool written = true;
         for (const Entry& entry : changes) {
@@ -162,41 +198,35 @@ void PlatformProfile::WriteStrings(std::string_view section, std::initializer_li
         !FitsProfileCalls(path) || !FitsProfileCalls(FilePath(directory + replacement::NewName()));
     const WorkFile work;
     if (through_work) {
-        if (work.Path().empty()) return;
+        if (work.Path().empty()) return LastError();
         replacement::RemoveStale(wide::Utf8(work.Folder()));
-        if (!MakeCopy(exists ? &path : nullptr, work.Path()) || !write_into(work.Path())) return;
+        if (!MakeCopy(exists ? &path : nullptr, work.Path()) || !write_into(work.Path())) {
+            return LastError();
+        }
     }
     const std::wstring* const source = through_work ? &work.Path() : exists ? &path : nullptr;
     std::wstring copy;
+    std::error_code clash;
     for (int attempt = 0; attempt < 8 && copy.empty(); ++attempt) {
         const std::wstring name = FilePath(directory + replacement::NewName());
         if (MakeCopy(source, name)) {
             copy = name;
         } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
-            return;  // not a clash of names: no copy can be made here
+            return LastError();  // not a clash of names: no copy can be made here
+        } else {
+            clash = LastError();
         }
     }
-    if (copy.empty()) return;
+    if (copy.empty()) return clash;
     // On the disk before it replaces the file, so that a power cut leaves the one or the other.
     const bool written = (through_work || write_into(copy)) && Flush(copy);
     if (!written || !MoveFileExW(copy.c_str(), path.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const std::error_code failed = LastError();
         DeleteFileW(copy.c_str());
+        return failed;
     }
-}
-
-std::string ProgramDirectory() {
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return ".";
-        if (length < path.size()) {
-            const std::string file = wide::PathText({path.data(), length});
-            return file.substr(0, file.find_last_of('\\'));
-        }
-        path.resize(path.size() * 2);
-    }
+    return {};
 }
 
 std::unique_ptr<Profile> OpenPlatformProfile(std::string_view directory,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/panel/panel_options.h"
+#include "windows/app/panel_options.h"
 
 #include <memory>
 #include <string>
@@ -7,8 +7,7 @@
 #include "cli/command_line.h"
 #include "core/wide_text.h"
 #include "panel/layout.h"
-#include "windows/panel/platform_profile.h"
-#include "windows/panel/settings_place.h"
+#include "windows/settings/settings_location.h"
 #include "windows/win32/win32.h"
 
 #include <shellapi.h>  // after <windows.h>, which it needs
@@ -64,7 +63,7 @@ void PrintOrShow(DWORD which, const std::string& text) {
 }
 
 std::string Help() {
-    const SettingsPlace settings = ChooseSettingsFile(GatherSettingsFacts(ProgramDirectory()));
+    const SettingsPlace settings = ChooseSettingsFile(GatherSettingsFacts(RunningProgramDirectory()));
     return "usage: vorlane [--help] [--version]\n"
            "A control panel for an amateur-radio receiver program: each click becomes\n"
            "window messages for the receiver running beside it.\n"

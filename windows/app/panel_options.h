@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane.exe's command line: -h/--help and -V/--version, GNU style, as on Linux. --help ends
-// with the settings file the panel would use, and why (windows/panel/settings_place.h).
+// with the settings file the panel would use, and why (windows/settings/settings_location.h).
 //
 // A window program has no console of its own: the answer goes to standard output or standard
 // error where the program was given one (redirected to a file or a pipe), else to the console
