@@ -59,6 +59,11 @@ WORD VirtualKey(ShortcutKey key) {
     }
 }
 
+bool IsInput(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
 PixelRect ToPixelRect(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
 // Whether the control itself is shown (an arrow hides at its band edge), whatever the window.
@@ -139,7 +144,15 @@ int PanelWindow::Run(int show_command) {
     PostMessageA(Handle(), kFinishAfterShowing, 0, 0);
 
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    bool after_input = false;
+    for (;;) {
+        // After a press, the input that came meanwhile (a click's release) goes before the
+        // repaint that the press asked for, so that the click is handled first. Windows queues
+        // input as it comes and takes it before a repaint anyway; Wine reads the display's
+        // events into the queue only when it has nothing else to give, or when asked, as here.
+        if (after_input) GetQueueStatus(QS_INPUT);
+        if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;
+        after_input = IsInput(message.message);
         // The shortcuts first, whichever control has the focus.
         if (shortcuts_ && TranslateAcceleratorA(Handle(), shortcuts_, &message)) continue;
         if (IsDialogMessageA(Handle(), &message)) continue;  // Tab, arrows, space
