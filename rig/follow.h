@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "rig/server_link.h"
+#include "rig/rigctld_session.h"
 
 namespace vorlane::rigctl {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "rig/follow.h"
-#include "rig/server_link.h"
+#include "rig/rigctld_session.h"
 
 namespace vorlane::rigctl {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-rigctl: listens for the panel's commands on the session bus, as a receiver does, and
 // drives rigs through rigctld-protocol servers over TCP (rigctld, or an SDR program's remote
-// control that speaks the same lines). rig/options.h has the command line, rig/server_link.h the
+// control that speaks the same lines). rig/options.h has the command line, rig/rigctld_session.h the
 // rules of each server's connection; this file holds the Linux part: the bus, the sockets, a
 // thread for each name lookup, and one poll loop over them all.
 #include <dbus/dbus.h>
@@ -28,7 +28,7 @@
 #include "linux/bus/receiver_bus.h"
 #include "rig/follow.h"
 #include "rig/options.h"
-#include "rig/server_link.h"
+#include "rig/rigctld_session.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // vorlane-rigctl.exe: hears the panel's window messages, as a receiver does, and drives rigs
 // through rigctld-protocol servers over Winsock (Hamlib's rigctld.exe, or an SDR program's
 // remote control that speaks the same lines). rig/options.h has the command line,
-// rig/server_link.h the rules of each server's connection; this file holds the Windows part: a
+// rig/rigctld_session.h the rules of each server's connection; this file holds the Windows part: a
 // hidden top-level window for the broadcasts (a message-only window gets none), the sockets, a
 // thread for each name lookup, and one loop that waits on the window's messages and on one event
 // per server (its lookup's end, or its socket's news).
@@ -25,7 +25,7 @@
 #include "panel/layout.h"
 #include "rig/follow.h"
 #include "rig/options.h"
-#include "rig/server_link.h"
+#include "rig/rigctld_session.h"
 #include "windows/win32/command_window.h"
 #include "windows/win32/message_transport.h"
 

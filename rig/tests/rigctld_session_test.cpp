@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One server's link driven through a socket that records what goes out, with the clock in the
 // test's hands: the order of the lines, what is not sent again, and when the link connects.
-#include "rig/server_link.h"
+#include "rig/rigctld_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "rig/server_link.h"
+#include "rig/rigctld_session.h"
 
 #include <algorithm>
 #include <cstdio>
