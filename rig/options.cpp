@@ -221,11 +221,11 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
                 break;
             case 'q':
                 quiet = true;
-                options.verbosity = Verbosity::kQuiet;
+                options.verbosity = Verbosity::Quiet;
                 break;
             case 'v':
                 verbose = true;
-                options.verbosity = Verbosity::kVerbose;
+                options.verbosity = Verbosity::Verbose;
                 break;
             case 'h': help = true; break;
             case 'V': version = true; break;
