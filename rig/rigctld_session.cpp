@@ -235,7 +235,8 @@ void RigctldSession::SendNext(Clock::time_point now) {
                 return Ask(now, false);
             }
             // A gain clicked again while its equal is on its way: this one is a click too.
-            batch_clicked_ = batch_->setting == Setting::Gain && std::exchange(gain_clicked_, false);
+            batch_clicked_ =
+                batch_->setting == Setting::Gain && std::exchange(gain_clicked_, false);
             if (!AlwaysSent(batch_->setting) && !batch_clicked_ &&
                 accepted_[Index(batch_->setting)] == batch_->lines) {
                 batch_.reset();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorlane-rigctl: listens for the panel's commands on the session bus, as a receiver does, and
 // drives rigs through rigctld-protocol servers over TCP (rigctld, or an SDR program's remote
-// control that speaks the same lines). rig/options.h has the command line, rig/connection.h each server's
-// connection and rig/rigctld_session.h what is said over it; this file holds the Linux part: the
-// bus, the sockets, the wake of each name lookup, and one poll loop over them all.
+// control that speaks the same lines). rig/options.h has the command line, rig/connection.h each
+// server's connection and rig/rigctld_session.h what is said over it; this file holds the Linux
+// part: the bus, the sockets, the wake of each name lookup, and one poll loop over them all.
 #include <dbus/dbus.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -33,8 +33,8 @@
 namespace {
 
 using vorlane::rigctl::Clock;
-using vorlane::rigctl::Endpoint;
 using vorlane::rigctl::Connection;
+using vorlane::rigctl::Endpoint;
 using vorlane::rigctl::RigctldSession;
 
 // The loop's wake for one name lookup: readable once the lookup is over. The lookup's thread
@@ -87,8 +87,9 @@ class PosixSocket final : public vorlane::rigctl::Socket {
             wake_.reset();
             return Progress::Failed;
         }
-        lookup_ = Lookup::Start([host = server.host, port = server.port] { return LookUp(host, port); },
-                                [wake = wake_] { wake->Set(); });
+        lookup_ =
+            Lookup::Start([host = server.host, port = server.port] { return LookUp(host, port); },
+                          [wake = wake_] { wake->Set(); });
         return Progress::Pending;
     }
 

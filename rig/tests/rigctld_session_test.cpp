@@ -12,50 +12,13 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "recording.h"
 #include "rig/recurrences.h"
 
 namespace vorlane::rigctl {
 namespace {
 
-using Lines = std::vector<std::string>;
 using std::chrono::milliseconds;
-
-// Its name has `addresses`; the lookup ends at once unless `lookup` says otherwise.
-class RecordingSocket final : public Socket {
-  public:
-    Progress Resolve(const Endpoint&, std::string& why) override {
-        ++lookups;
-        why = "Name or service not known";
-        return lookup;
-    }
-    std::size_t Addresses() const override { return addresses.size(); }
-    std::string Address(std::size_t index) const override { return addresses[index]; }
-    Progress Open(std::size_t address, std::string& why) override {
-        ++opens;
-        tried.push_back(addresses[address]);
-        const Progress result = address < openings.size() ? openings[address] : opening;
-        open = result == Progress::Done;
-        why = "Connection refused";
-        return result;
-    }
-    bool Send(std::string_view bytes, std::string&) override {
-        sent.emplace_back(bytes.substr(0, bytes.size() - 1));
-        awaiting = true;
-        return true;
-    }
-    void Close() override { open = awaiting = false; }
-
-    Progress lookup = Progress::Done;
-    std::vector<std::string> addresses = {"127.0.0.1"};
-    Progress opening = Progress::Done;
-    std::vector<Progress> openings;  // per address, where it differs from `opening`
-    int lookups = 0;
-    int opens = 0;
-    Lines tried;
-    bool open = false;
-    bool awaiting = false;  // a line sent and not answered
-    Lines sent;
-};
 
 // A server's connection and the rigctld dialogue over it, wired as the bridge's programs wire them.
 struct Server {
@@ -63,14 +26,6 @@ struct Server {
         : connection(std::move(endpoint), socket, log, named), session(connection, log) {}
     Connection connection;
     RigctldSession session;
-};
-
-class RecordingLog final : public Log {
-  public:
-    void Out(const std::string& line) const override { out.push_back(line); }
-    void Problem(const std::string& line) const override { problems.push_back(line); }
-    mutable Lines out;
-    mutable Lines problems;
 };
 
 class Link : public ::testing::Test {
@@ -362,7 +317,8 @@ TEST_F(Link, AReplyLongerThanTheBoundDropsTheConnection) {
     EXPECT_NE(log.problems[0].find("answered \"RPRT 0xxx"), std::string::npos) << log.problems[0];
     EXPECT_NE(log.problems[0].find("...\" to \"F 7200000\""), std::string::npos) << log.problems[0];
     EXPECT_EQ(log.problems[1], "127.0.0.1:4532: a reply longer than 256 characters; retrying");
-    EXPECT_EQ(link.connection.Run(now), now + milliseconds(100)) << "backs off, the frequency still waits";
+    EXPECT_EQ(link.connection.Run(now), now + milliseconds(100))
+        << "backs off, the frequency still waits";
 }
 
 TEST_F(Link, ARefusalIsToldOnceForTheWholeRunAndTriedAgainOnANewConnection) {
@@ -711,7 +667,8 @@ TEST_F(Link, WhatTheRigCannotDoIsToldOnceWithItsMeaningAndNotSentAgain) {
                 other.connection.Run(now);
                 if (server.awaiting) {
                     server.awaiting = false;
-                    other.connection.Received(server.sent.back() == "L PREAMP 0" ? reply : "RPRT 0\n", now);
+                    other.connection.Received(
+                        server.sent.back() == "L PREAMP 0" ? reply : "RPRT 0\n", now);
                 }
                 now += milliseconds(1);
             }
@@ -719,7 +676,8 @@ TEST_F(Link, WhatTheRigCannotDoIsToldOnceWithItsMeaningAndNotSentAgain) {
                 EXPECT_EQ(server.sent, again) << reply;
             }
             now += milliseconds(100);
-            EXPECT_EQ(other.connection.Run(now), Clock::time_point::max()) << reply << " is not sent again";
+            EXPECT_EQ(other.connection.Run(now), Clock::time_point::max())
+                << reply << " is not sent again";
         }
         EXPECT_EQ(fresh.problems, (Lines{"connected to 127.0.0.1:4532",
                                          std::string("127.0.0.1:4532 answered ") + told}))

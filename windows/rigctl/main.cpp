@@ -4,8 +4,8 @@
 // remote control that speaks the same lines). rig/options.h has the command line,
 // rig/connection.h each server's connection and rig/rigctld_session.h what is said over it; this
 // file holds the Windows part: a hidden top-level window for the broadcasts (a message-only
-// window gets none), the sockets, the wake of each name lookup, and one loop that waits on the window's messages and on one event
-// per server (its lookup's end, or its socket's news).
+// window gets none), the sockets, the wake of each name lookup, and one loop that waits on the
+// window's messages and on one event per server (its lookup's end, or its socket's news).
 #include "windows/win32/win32.h"
 
 #include <imm.h>
@@ -32,8 +32,8 @@
 namespace {
 
 using vorlane::rigctl::Clock;
-using vorlane::rigctl::Endpoint;
 using vorlane::rigctl::Connection;
+using vorlane::rigctl::Endpoint;
 using vorlane::rigctl::RigctldSession;
 
 std::string ErrorText(int error) {
@@ -102,8 +102,9 @@ class WinsockSocket final : public vorlane::rigctl::Socket {
             wake_.reset();
             return Progress::Failed;
         }
-        lookup_ = Lookup::Start([host = server.host, port = server.port] { return LookUp(host, port); },
-                                [wake = wake_] { SetEvent(wake->event); });
+        lookup_ =
+            Lookup::Start([host = server.host, port = server.port] { return LookUp(host, port); },
+                          [wake = wake_] { SetEvent(wake->event); });
         return Progress::Pending;
     }
 
@@ -290,7 +291,8 @@ int main(int argc, char* argv[]) {
         events.clear();
         for (auto& server : servers) {
             wake = std::min(wake, server->connection.Run(now));
-            if (const HANDLE event = server->socket.Event(server->connection)) events.push_back(event);
+            if (const HANDLE event = server->socket.Event(server->connection))
+                events.push_back(event);
         }
         DWORD timeout_ms = INFINITE;
         if (wake != Clock::time_point::max()) {
