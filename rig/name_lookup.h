@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,5 +50,19 @@ class NameLookup {
     std::mutex mutex_;
     std::optional<Found> found_;
 };
+
+// The addresses of the resolver's list (an addrinfo of either platform), copied into the
+// platform's own (a socket address and its length) in the resolver's order.
+template <typename Address, typename AddressInfo>
+std::vector<Address> Copied(const AddressInfo* list) {
+    std::vector<Address> addresses;
+    for (const AddressInfo* at = list; at != nullptr; at = at->ai_next) {
+        Address address{};
+        std::memcpy(&address.first, at->ai_addr, at->ai_addrlen);
+        address.second = static_cast<decltype(address.second)>(at->ai_addrlen);
+        addresses.push_back(address);
+    }
+    return addresses;
+}
 
 }  // namespace vorlane::rigctl

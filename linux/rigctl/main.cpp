@@ -66,11 +66,7 @@ Lookup::Found LookUp(const std::string& host, const std::string& port) {
         result.why = gai_strerror(error);
         return result;
     }
-    for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
-        sockaddr_storage address{};
-        std::memcpy(&address, at->ai_addr, at->ai_addrlen);
-        result.addresses.emplace_back(address, at->ai_addrlen);
-    }
+    result.addresses = vorlane::rigctl::Copied<SocketAddress>(found);
     freeaddrinfo(found);
     return result;
 }

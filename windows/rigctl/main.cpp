@@ -14,7 +14,6 @@
 #include <ws2tcpip.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,11 +73,7 @@ Lookup::Found LookUp(const std::string& host, const std::string& port) {
         result.why = ErrorText(error);
         return result;
     }
-    for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
-        sockaddr_storage address{};
-        std::memcpy(&address, at->ai_addr, at->ai_addrlen);
-        result.addresses.emplace_back(address, static_cast<int>(at->ai_addrlen));
-    }
+    result.addresses = vorlane::rigctl::Copied<SocketAddress>(found);
     freeaddrinfo(found);
     return result;
 }
