@@ -7,4 +7,10 @@ std::string Endpoint::Name() const {
     return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
 }
 
+std::string Driven(const std::vector<Endpoint>& servers) {
+    std::string names;
+    for (const Endpoint& server : servers) names += (names.empty() ? "" : ", ") + server.Name();
+    return (servers.size() > 1 ? "rig servers " : "rig server ") + names;
+}
+
 }  // namespace vorlane::rigctl

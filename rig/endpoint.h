@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vorlane::rigctl {
 
@@ -12,5 +13,8 @@ struct Endpoint {
     std::string Name() const;
     bool operator==(const Endpoint&) const = default;
 };
+
+// "rig server 127.0.0.1:4532", or "rig servers A, B": what the bridge drives, as its start says.
+std::string Driven(const std::vector<Endpoint>& servers);
 
 }  // namespace vorlane::rigctl

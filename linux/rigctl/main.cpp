@@ -194,9 +194,59 @@ class BusPanel final : public vorlane::rigctl::PanelFollower {
     DBusConnection* bus_;
 };
 
+// Every wait the connections ask for is a few seconds at most; the loop wakes at least this often.
+constexpr auto kLongestWait = std::chrono::minutes(1);
+
 int BusLost() {
     std::fputs("vorlane-rigctl: the session bus went away; no more commands can arrive\n", stderr);
     return 1;
+}
+
+// The loop: the bus's commands to every server, and each server's socket, until the bus goes.
+int Serve(DBusConnection* bus, int bus_fd, std::vector<std::unique_ptr<Server>>& servers,
+          BusPanel& panel) {
+    std::vector<pollfd> fds(servers.size() + 1);
+    while (true) {
+        // Messages libdbus has already read come first; the bus's socket may have nothing more.
+        vorlane::TakeCommands(
+            bus,
+            [&servers](std::int32_t code, std::int32_t value) {
+                const auto now = Clock::now();
+                for (auto& server : servers) server->session.Post(code, value, now);
+                return true;
+            },
+            [&panel](DBusMessage* message) {
+                if (const auto present = vorlane::PanelPresence(message)) panel.present = *present;
+            });
+        if (!dbus_connection_get_is_connected(bus)) return BusLost();
+
+        const auto now = Clock::now();
+        auto wake = Clock::time_point::max();
+        // A Follow for the panel that the socket did not take at once goes out when it can.
+        fds[0] = {
+            bus_fd,
+            static_cast<short>(POLLIN | (dbus_connection_has_messages_to_send(bus) ? POLLOUT : 0)),
+            0};
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            wake = std::min(wake, servers[i]->connection.Run(now));
+            fds[i + 1] = servers[i]->socket.Poll(servers[i]->connection);
+        }
+        // To the microsecond: a click's lines wait only a fraction of a millisecond.
+        const bool wait_for_ever = wake == Clock::time_point::max();
+        const auto wait = std::chrono::ceil<std::chrono::microseconds>(
+                              std::clamp<Clock::duration>(wake - now, {}, kLongestWait))
+                              .count();
+        timespec timeout{static_cast<time_t>(wait / 1000000),
+                         static_cast<long>(wait % 1000000) * 1000};
+        if (ppoll(fds.data(), fds.size(), wait_for_ever ? nullptr : &timeout, nullptr) < 0 &&
+            errno != EINTR) {
+            std::fprintf(stderr, "vorlane-rigctl: poll: %s\n", std::strerror(errno));
+            return 1;
+        }
+        if (!dbus_connection_read_write(bus, 0)) return BusLost();
+        for (std::size_t i = 0; i < servers.size(); ++i)
+            servers[i]->socket.Handle(servers[i]->connection, fds[i + 1].revents, Clock::now());
+    }
 }
 
 }  // namespace
@@ -229,59 +279,14 @@ int main(int argc, char* argv[]) {
         panel.present = *present;
     }
 
-    std::string names;
     std::vector<std::unique_ptr<Server>> servers;
     std::vector<RigctldSession*> sessions;
     for (const Endpoint& endpoint : options.servers) {
         servers.push_back(std::make_unique<Server>(endpoint, log, options.servers.size() > 1));
         sessions.push_back(&servers.back()->session);
-        names += (names.empty() ? "" : ", ") + endpoint.Name();
     }
     const vorlane::rigctl::Follow follow(options.follow, sessions, options.offsets_hz, panel, log);
-    log.Info("listening on the session bus: " + vorlane::CommandSignalName() +
-             (servers.size() > 1 ? ", rig servers " : ", rig server ") + names);
-
-    std::vector<pollfd> fds(servers.size() + 1);
-    while (true) {
-        // Messages libdbus has already read come first; the bus's socket may have nothing more.
-        vorlane::TakeCommands(
-            bus,
-            [&servers](std::int32_t code, std::int32_t value) {
-                const auto now = Clock::now();
-                for (auto& server : servers) server->session.Post(code, value, now);
-                return true;
-            },
-            [&panel](DBusMessage* message) {
-                if (const auto present = vorlane::PanelPresence(message)) panel.present = *present;
-            });
-        if (!dbus_connection_get_is_connected(bus)) return BusLost();
-
-        const auto now = Clock::now();
-        auto wake = Clock::time_point::max();
-        // A Follow for the panel that the socket did not take at once goes out when it can.
-        fds[0] = {
-            bus_fd,
-            static_cast<short>(POLLIN | (dbus_connection_has_messages_to_send(bus) ? POLLOUT : 0)),
-            0};
-        for (std::size_t i = 0; i < servers.size(); ++i) {
-            wake = std::min(wake, servers[i]->connection.Run(now));
-            fds[i + 1] = servers[i]->socket.Poll(servers[i]->connection);
-        }
-        // To the microsecond: a click's lines wait only a fraction of a millisecond. Every wait
-        // the connections ask for is a few seconds at most.
-        const bool wait_for_ever = wake == Clock::time_point::max();
-        const auto wait = std::chrono::ceil<std::chrono::microseconds>(
-                              std::clamp<Clock::duration>(wake - now, {}, std::chrono::minutes(1)))
-                              .count();
-        timespec timeout{static_cast<time_t>(wait / 1000000),
-                         static_cast<long>(wait % 1000000) * 1000};
-        if (ppoll(fds.data(), fds.size(), wait_for_ever ? nullptr : &timeout, nullptr) < 0 &&
-            errno != EINTR) {
-            std::fprintf(stderr, "vorlane-rigctl: poll: %s\n", std::strerror(errno));
-            return 1;
-        }
-        if (!dbus_connection_read_write(bus, 0)) return BusLost();
-        for (std::size_t i = 0; i < servers.size(); ++i)
-            servers[i]->socket.Handle(servers[i]->connection, fds[i + 1].revents, Clock::now());
-    }
+    log.Info("listening on the session bus: " + vorlane::CommandSignalName() + ", " +
+             vorlane::rigctl::Driven(options.servers));
+    return Serve(bus, bus_fd, servers, panel);
 }

@@ -212,6 +212,9 @@ struct Server {
     RigctldSession session;
 };
 
+// Every wait the connections ask for is a few seconds at most; the loop wakes at least this often.
+constexpr auto kLongestWait = std::chrono::minutes(1);
+
 // The panel, while a window of its class is there; it hears Follow as a window message.
 class WindowPanel final : public vorlane::rigctl::PanelFollower {
   public:
@@ -250,13 +253,11 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "vorlane-rigctl: no Winsock: %s\n", ErrorText(error).c_str());
         return 1;
     }
-    std::string names;
     std::vector<std::unique_ptr<Server>> servers;
     std::vector<RigctldSession*> sessions;
     for (const Endpoint& endpoint : options.servers) {
         servers.push_back(std::make_unique<Server>(endpoint, log, options.servers.size() > 1));
         sessions.push_back(&servers.back()->session);
-        names += (names.empty() ? "" : ", ") + endpoint.Name();
     }
     WindowPanel panel;
     const vorlane::rigctl::Follow follow(options.follow, sessions, options.offsets_hz, panel, log);
@@ -271,8 +272,8 @@ int main(int argc, char* argv[]) {
                      std::string(vorlane::kMessageName).c_str());
         return 1;
     }
-    log.Info("listening for the window message: " + std::string(vorlane::kMessageName) +
-             (servers.size() > 1 ? ", rig servers " : ", rig server ") + names);
+    log.Info("listening for the window message: " + std::string(vorlane::kMessageName) + ", " +
+             vorlane::rigctl::Driven(options.servers));
 
     std::vector<HANDLE> events;
     while (true) {
@@ -292,7 +293,9 @@ int main(int argc, char* argv[]) {
         DWORD timeout_ms = INFINITE;
         if (wake != Clock::time_point::max()) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
-            timeout_ms = wait < 0 ? 0 : static_cast<DWORD>(std::min<long long>(wait, 60000));
+            timeout_ms = wait < 0 ? 0
+                                  : static_cast<DWORD>(std::min<long long>(
+                                        wait, std::chrono::milliseconds(kLongestWait).count()));
         }
         MsgWaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
                                   timeout_ms, QS_ALLINPUT);
