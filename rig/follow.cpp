@@ -41,12 +41,12 @@ constexpr std::size_t kVfoInfoLines = 5;
 // One server as the follower sees it: what it last read of it and set on it, and its PTT.
 class Follow::Peer final : public LinkWatch {
   public:
-    Peer(Follow& follow, std::size_t index, ServerLink& link, std::int32_t offset_hz)
+    Peer(Follow& follow, std::size_t index, RigctldSession& link, std::int32_t offset_hz)
         : follow_(follow), index_(index), link_(link), offset_hz_(offset_hz) {}
 
     std::size_t Index() const { return index_; }
-    ServerLink& Link() { return link_; }
-    const ServerLink& Link() const { return link_; }
+    RigctldSession& Link() { return link_; }
+    const RigctldSession& Link() const { return link_; }
     std::int32_t Offset() const { return offset_hz_; }
     const std::optional<std::int32_t>& KnownHz() const { return known_hz_; }
     const std::optional<std::string>& KnownMode() const { return known_mode_; }
@@ -123,8 +123,8 @@ class Follow::Peer final : public LinkWatch {
     bool HoldTuning(Clock::time_point now) const override {
         if (!follow_.options_.hold_while_transmitting) return false;
         switch (ptt_) {
-            case PttState::kCannotTell: return false;
-            case PttState::kReceive: return now - ptt_read_at_ > kPttFresh;
+            case PttState::CannotTell: return false;
+            case PttState::Receive: return now - ptt_read_at_ > kPttFresh;
             default: return true;
         }
     }
@@ -132,7 +132,7 @@ class Follow::Peer final : public LinkWatch {
     bool KeepConnected() const override { return follow_.options_.follow; }
 
     void Reset() override {
-        ptt_ = PttState::kUnknown;
+        ptt_ = PttState::Unknown;
         ptt_asked_at_ = {};
         known_hz_.reset();
         known_mode_.reset();
@@ -142,7 +142,7 @@ class Follow::Peer final : public LinkWatch {
     }
 
   private:
-    enum class PttState { kUnknown, kReceive, kTransmit, kCannotTell };
+    enum class PttState { Unknown, Receive, Transmit, CannotTell };
 
     bool Polled() const {
         if (!follow_.options_.follow) return false;
@@ -167,7 +167,7 @@ class Follow::Peer final : public LinkWatch {
 
     // While the rig transmits it is asked again once a poll interval; otherwise at once.
     Clock::time_point PttDue(Clock::time_point now) const {
-        if (ptt_ == PttState::kTransmit) return ptt_asked_at_ + follow_.options_.poll;
+        if (ptt_ == PttState::Transmit) return ptt_asked_at_ + follow_.options_.poll;
         return now;
     }
 
@@ -176,12 +176,12 @@ class Follow::Peer final : public LinkWatch {
         const std::string& text = reply.empty() ? std::string() : reply[0];
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), state);
         if (IsRefusal(reply) || error != std::errc() || end != text.data() + text.size()) {
-            ptt_ = PttState::kCannotTell;  // on this connection
+            ptt_ = PttState::CannotTell;  // on this connection
             return;
         }
         ptt_read_at_ = now;
-        ptt_ = state == 0 ? PttState::kReceive : PttState::kTransmit;
-        if (ptt_ == PttState::kReceive) {
+        ptt_ = state == 0 ? PttState::Receive : PttState::Transmit;
+        if (ptt_ == PttState::Receive) {
             told_transmitting_ = false;
         } else if (!told_transmitting_) {
             follow_.log_.Notice(link_.Name() + ": the rig is transmitting; tuning waits");
@@ -191,10 +191,10 @@ class Follow::Peer final : public LinkWatch {
 
     Follow& follow_;
     std::size_t index_;
-    ServerLink& link_;
+    RigctldSession& link_;
     std::int32_t offset_hz_;
 
-    PttState ptt_ = PttState::kUnknown;
+    PttState ptt_ = PttState::Unknown;
     Clock::time_point ptt_read_at_{};
     Clock::time_point ptt_asked_at_{};
     bool told_transmitting_ = false;
@@ -208,7 +208,7 @@ class Follow::Peer final : public LinkWatch {
     bool reading_stale_ = false;
 };
 
-Follow::Follow(const FollowOptions& options, const std::vector<ServerLink*>& links,
+Follow::Follow(const FollowOptions& options, const std::vector<RigctldSession*>& links,
                const std::vector<std::int32_t>& offsets_hz, PanelFollower& panel, const Log& log)
     : options_(options), panel_(panel), log_(log) {
     for (std::size_t i = 0; i < links.size(); ++i) {

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "rig/server_link.h"
+#include "rig/rigctld_session.h"
 
 namespace vorlane::rigctl {
 
@@ -57,7 +57,7 @@ class PanelFollower {
 class Follow {
   public:
     // Watches each link (links[0] the rig); offsets_hz: each server's, 0 for the rig.
-    Follow(const FollowOptions& options, const std::vector<ServerLink*>& links,
+    Follow(const FollowOptions& options, const std::vector<RigctldSession*>& links,
            const std::vector<std::int32_t>& offsets_hz, PanelFollower& panel, const Log& log);
     ~Follow();
     Follow(const Follow&) = delete;

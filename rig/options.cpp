@@ -174,11 +174,11 @@ cli::Problem OptionsReader::Take(int id, std::string_view value) {
             break;
         case kQuiet:
             quiet_ = true;
-            options_.verbosity = Verbosity::kQuiet;
+            options_.verbosity = Verbosity::Quiet;
             break;
         case kVerbose:
             verbose_ = true;
-            options_.verbosity = Verbosity::kVerbose;
+            options_.verbosity = Verbosity::Verbose;
             break;
         default: break;
     }

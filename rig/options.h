@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "rig/endpoint.h"
 #include "rig/follow.h"
-#include "rig/server_link.h"
+#include "rig/log.h"
 
 namespace vorlane::rigctl {
 
@@ -28,7 +29,7 @@ struct Options {
     std::vector<Endpoint> servers;
     std::vector<std::int32_t> offsets_hz;  // one per server: added to each frequency it is sent
     FollowOptions follow;
-    Verbosity verbosity = Verbosity::kNormal;  // the last of --quiet and --verbose given
+    Verbosity verbosity = Verbosity::Normal;  // the last of --quiet and --verbose given
 };
 
 // A port number 1 to 65535, in decimal digits only.

@@ -28,16 +28,16 @@ constexpr std::array<std::string_view, 3> kSpectrumLines = {
 // spectrum display, where it has one; a rig without one refuses those lines once.
 // clang-format off
 constexpr std::array<Row, 10> kMapping = {{
-    {command::kFrequency, kAnyValue,                 Setting::kFrequency, {"F {hz}"}},
-    {command::kMode,      mode_code::kUpperSideband, Setting::kMode,      {"M USB 0"}},
-    {command::kMode,      mode_code::kLowerSideband, Setting::kMode,      {"M LSB 0"}},
-    {command::kMode,      mode_code::kCw,            Setting::kMode,      {"M CW 0"}},
-    {command::kRfGain,    gain_code::kPlus10Db,      Setting::kGain,      {"L PREAMP 10", "L ATT 0"}},
-    {command::kRfGain,    gain_code::kPlus0Db,       Setting::kGain,      {"L PREAMP 0", "L ATT 0"}},
-    {command::kRfGain,    gain_code::kMinus10Db,     Setting::kGain,      {"L PREAMP 0", "L ATT 10"}},
-    {command::kRfGain,    gain_code::kMinus20Db,     Setting::kGain,      {"L PREAMP 0", "L ATT 20"}},
-    {command::kCentre,    kAnyValue,                 Setting::kSpectrum,  kSpectrumLines},
-    {command::kSpan,      kAnyValue,                 Setting::kSpectrum,  kSpectrumLines},
+    {command::kFrequency, kAnyValue,                 Setting::Frequency, {"F {hz}"}},
+    {command::kMode,      mode_code::kUpperSideband, Setting::Mode,      {"M USB 0"}},
+    {command::kMode,      mode_code::kLowerSideband, Setting::Mode,      {"M LSB 0"}},
+    {command::kMode,      mode_code::kCw,            Setting::Mode,      {"M CW 0"}},
+    {command::kRfGain,    gain_code::kPlus10Db,      Setting::Gain,      {"L PREAMP 10", "L ATT 0"}},
+    {command::kRfGain,    gain_code::kPlus0Db,       Setting::Gain,      {"L PREAMP 0", "L ATT 0"}},
+    {command::kRfGain,    gain_code::kMinus10Db,     Setting::Gain,      {"L PREAMP 0", "L ATT 10"}},
+    {command::kRfGain,    gain_code::kMinus20Db,     Setting::Gain,      {"L PREAMP 0", "L ATT 20"}},
+    {command::kCentre,    kAnyValue,                 Setting::Spectrum,  kSpectrumLines},
+    {command::kSpan,      kAnyValue,                 Setting::Spectrum,  kSpectrumLines},
 }};
 // clang-format on
 
@@ -76,14 +76,14 @@ std::string PendingSettings::Post(std::int32_t code, std::int32_t value) {
         default: gain_code_ = value; break;
     }
     // The window's edges need both its centre and its span.
-    if (row->setting == Setting::kSpectrum && !(centre_hz_ && span_hz_)) return {};
+    if (row->setting == Setting::Spectrum && !(centre_hz_ && span_hz_)) return {};
     settings_[Index(row->setting)] = {code, true, true};
     return {};
 }
 
 void PendingSettings::PostRigMode(std::string_view rig_mode) {
     rig_mode_ = rig_mode;
-    settings_[Index(Setting::kMode)] = {command::kMode, true, true};
+    settings_[Index(Setting::Mode)] = {command::kMode, true, true};
 }
 
 std::optional<Setting> PendingSettings::FirstWaiting() const {
@@ -102,7 +102,7 @@ std::optional<Batch> PendingSettings::Next() {
                                : first.code == command::kRfGain ? gain_code_
                                                                 : frequency_hz_;
     Batch batch{*setting, {}};
-    if (*setting == Setting::kMode && !rig_mode_.empty()) {
+    if (*setting == Setting::Mode && !rig_mode_.empty()) {
         batch.lines.push_back("M " + rig_mode_ + " 0");
         return batch;
     }

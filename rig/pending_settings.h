@@ -17,7 +17,7 @@ namespace vorlane::rigctl {
 // What the rig is told, in the order it is sent: the frequency the operator waits for first,
 // then the mode, the gain and the spectrum window. Each panel command sets one of these; a newer
 // value of a setting replaces an older one that has not gone out yet.
-enum class Setting { kFrequency, kMode, kGain, kSpectrum };
+enum class Setting { Frequency, Mode, Gain, Spectrum };
 inline constexpr std::size_t kSettingCount = 4;
 
 // The lines one setting becomes, in the order they are sent.

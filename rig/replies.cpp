@@ -21,27 +21,27 @@ struct Code {
 // garbled, or is switched off; those lines are sent again. Refused: the rig has no such function.
 // clang-format off
 constexpr std::array<Code, 21> kCodes = {{
-    {  1, Reply::Kind::kRefused, "not supported by this server"},
-    { -1, Reply::Kind::kFailed,  "invalid value"},
-    { -2, Reply::Kind::kFailed,  "invalid configuration of the server"},
-    { -3, Reply::Kind::kFailed,  "out of memory"},
-    { -4, Reply::Kind::kRefused, "not implemented for this rig"},
-    { -5, Reply::Kind::kSilent,  "timed out"},
-    { -6, Reply::Kind::kSilent,  "input/output error"},
-    { -7, Reply::Kind::kFailed,  "internal error of the server"},
-    { -8, Reply::Kind::kSilent,  "garbled answer from the radio"},
-    { -9, Reply::Kind::kFailed,  "rejected by the rig"},
-    {-10, Reply::Kind::kFailed,  "done, but the value was cut short"},
-    {-11, Reply::Kind::kRefused, "not available on this rig"},
-    {-12, Reply::Kind::kFailed,  "the VFO cannot be chosen"},
-    {-13, Reply::Kind::kSilent,  "error on the radio's bus"},
-    {-14, Reply::Kind::kSilent,  "collision on the radio's bus"},
-    {-15, Reply::Kind::kFailed,  "invalid argument"},
-    {-16, Reply::Kind::kFailed,  "invalid VFO"},
-    {-17, Reply::Kind::kFailed,  "value out of range"},
-    {-18, Reply::Kind::kFailed,  "no longer supported"},
-    {-19, Reply::Kind::kFailed,  "refused for security"},
-    {-20, Reply::Kind::kSilent,  "the radio is switched off"},
+    {  1, Reply::Kind::Refused, "not supported by this server"},
+    { -1, Reply::Kind::Failed,  "invalid value"},
+    { -2, Reply::Kind::Failed,  "invalid configuration of the server"},
+    { -3, Reply::Kind::Failed,  "out of memory"},
+    { -4, Reply::Kind::Refused, "not implemented for this rig"},
+    { -5, Reply::Kind::Silent,  "timed out"},
+    { -6, Reply::Kind::Silent,  "input/output error"},
+    { -7, Reply::Kind::Failed,  "internal error of the server"},
+    { -8, Reply::Kind::Silent,  "garbled answer from the radio"},
+    { -9, Reply::Kind::Failed,  "rejected by the rig"},
+    {-10, Reply::Kind::Failed,  "done, but the value was cut short"},
+    {-11, Reply::Kind::Refused, "not available on this rig"},
+    {-12, Reply::Kind::Failed,  "the VFO cannot be chosen"},
+    {-13, Reply::Kind::Silent,  "error on the radio's bus"},
+    {-14, Reply::Kind::Silent,  "collision on the radio's bus"},
+    {-15, Reply::Kind::Failed,  "invalid argument"},
+    {-16, Reply::Kind::Failed,  "invalid VFO"},
+    {-17, Reply::Kind::Failed,  "value out of range"},
+    {-18, Reply::Kind::Failed,  "no longer supported"},
+    {-19, Reply::Kind::Failed,  "refused for security"},
+    {-20, Reply::Kind::Silent,  "the radio is switched off"},
 }};
 // clang-format on
 
@@ -60,14 +60,14 @@ std::string_view Meaning(int code) {
 
 Reply ParseReply(std::string_view line) {
     constexpr std::string_view kPrefix = "RPRT ";
-    if (!line.starts_with(kPrefix)) return {Reply::Kind::kGarbage};
+    if (!line.starts_with(kPrefix)) return {Reply::Kind::Garbage};
     line.remove_prefix(kPrefix.size());
     int code = 0;
     const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), code);
-    if (error != std::errc() || end != line.data() + line.size()) return {Reply::Kind::kGarbage};
-    if (code == 0) return {Reply::Kind::kOk, 0};
+    if (error != std::errc() || end != line.data() + line.size()) return {Reply::Kind::Garbage};
+    if (code == 0) return {Reply::Kind::Ok, 0};
     const Code* found = Find(code);
-    return {found == nullptr ? Reply::Kind::kFailed : found->kind, code};
+    return {found == nullptr ? Reply::Kind::Failed : found->kind, code};
 }
 
 bool WantsVfo(std::string_view reply) { return reply == "1" || reply == "CHKVFO 1"; }

@@ -17,7 +17,7 @@ namespace vorlane::rigctl {
 // what the rig cannot do (refused: not sent again on the connection), the radio not answering
 // the server (silent: sent again until it does), or another failure of that one line.
 struct Reply {
-    enum class Kind { kOk, kFailed, kRefused, kSilent, kGarbage };
+    enum class Kind { Ok, Failed, Refused, Silent, Garbage };
     Kind kind;
     int code = 0;  // the number after "RPRT"
 };

@@ -23,12 +23,12 @@ using std::chrono::milliseconds;
 // it stores a frequency (a rig may keep 7074997 for 7075000).
 class ServerSocket final : public Socket {
   public:
-    Progress Resolve(const Endpoint&, std::string&) override { return Progress::kDone; }
+    Progress Resolve(const Endpoint&, std::string&) override { return Progress::Done; }
     std::size_t Addresses() const override { return 1; }
     std::string Address(std::size_t) const override { return "127.0.0.1"; }
     Progress Open(std::size_t, std::string& why) override {
         why = "Connection refused";
-        return up ? Progress::kDone : Progress::kFailed;
+        return up ? Progress::Done : Progress::Failed;
     }
     bool Send(std::string_view bytes, std::string&) override {
         const std::string line(bytes.substr(0, bytes.size() - 1));
@@ -85,9 +85,11 @@ class RecordingPanel final : public PanelFollower {
 
 struct Server {
     explicit Server(const Log& log, std::size_t index)
-        : link({"127.0.0.1", std::to_string(4532 + index)}, socket, log, true) {}
+        : connection({"127.0.0.1", std::to_string(4532 + index)}, socket, log, true),
+          session(connection, log) {}
     ServerSocket socket;
-    ServerLink link;
+    Connection connection;
+    RigctldSession session;
 };
 
 // A rig and its followers, each answering at once; time passes in steps of a millisecond.
@@ -95,23 +97,23 @@ class Following : public ::testing::Test {
   protected:
     void Start(std::size_t count, FollowOptions options, std::vector<std::int32_t> offsets = {}) {
         options.poll = milliseconds(100);
-        std::vector<ServerLink*> links;
+        std::vector<RigctldSession*> sessions;
         for (std::size_t i = 0; i < count; ++i) {
             servers.push_back(std::make_unique<Server>(log, i));
-            links.push_back(&servers.back()->link);
+            sessions.push_back(&servers.back()->session);
         }
-        follow = std::make_unique<Follow>(options, links, offsets, panel, log);
+        follow = std::make_unique<Follow>(options, sessions, offsets, panel, log);
     }
     ServerSocket& Socket(std::size_t index) { return servers[index]->socket; }
     void Pass(milliseconds time) {
         for (auto end = now + time; now < end; now += milliseconds(1)) {
             for (auto& server : servers) {
-                server->link.Run(now);
+                server->connection.Run(now);
                 while (!server->socket.hold_replies && !server->socket.replies.empty()) {
                     const std::string reply = server->socket.replies.front();
                     server->socket.replies.pop_front();
-                    server->link.Received(reply, now);
-                    server->link.Run(now);
+                    server->connection.Received(reply, now);
+                    server->connection.Run(now);
                 }
             }
         }
@@ -119,10 +121,10 @@ class Following : public ::testing::Test {
     // The panel's click: its tuning set, to every server.
     void Click(std::int32_t hz) {
         for (auto& server : servers) {
-            server->link.Post(command::kCentre, hz, now);
-            server->link.Post(command::kSpan, 150000, now);
-            server->link.Post(command::kMode, 3, now);
-            server->link.Post(command::kFrequency, hz, now);
+            server->session.Post(command::kCentre, hz, now);
+            server->session.Post(command::kSpan, 150000, now);
+            server->session.Post(command::kMode, 3, now);
+            server->session.Post(command::kFrequency, hz, now);
         }
     }
     std::vector<std::int32_t> Frequencies() {
@@ -220,7 +222,7 @@ TEST_F(Following, AFollowerThatRestartsElsewhereIsBroughtBackToTheRig) {
     Start(2, {.follow = true, .both_ways = true});
     Pass(milliseconds(300));
     Socket(1).up = false;
-    servers[1]->link.Closed(now);
+    servers[1]->connection.Closed(now);
     Pass(milliseconds(500));
     Socket(1).hz = 100000000;  // it starts again where it starts
     Socket(1).mode = "WFM";

@@ -53,12 +53,12 @@ TEST(RigOptions, GoodCommandLinesNameTheirServers) {
         EXPECT_EQ(Names(result.options), names) << result.problem;
     }
     const std::vector<std::pair<std::vector<std::string>, Verbosity>> levels = {
-        {{}, Verbosity::kNormal},
-        {{"--quiet"}, Verbosity::kQuiet},
-        {{"-q"}, Verbosity::kQuiet},
-        {{"--verbose"}, Verbosity::kVerbose},
-        {{"-v"}, Verbosity::kVerbose},
-        {{"-v", "--verbose"}, Verbosity::kVerbose},
+        {{}, Verbosity::Normal},
+        {{"--quiet"}, Verbosity::Quiet},
+        {{"-q"}, Verbosity::Quiet},
+        {{"--verbose"}, Verbosity::Verbose},
+        {{"-v"}, Verbosity::Verbose},
+        {{"-v", "--verbose"}, Verbosity::Verbose},
     };
     for (const auto& [arguments, verbosity] : levels)
         EXPECT_EQ(Parse(arguments).options.verbosity, verbosity)
@@ -184,7 +184,7 @@ TEST(RigOptions, AnAbbreviationIsOfOneOptionOrAmbiguous) {
     EXPECT_EQ(taken.options.offsets_hz, std::vector<std::int32_t>{5});
     EXPECT_EQ(taken.options.follow.poll, std::chrono::milliseconds(200));
     EXPECT_FALSE(taken.options.follow.hold_while_transmitting);
-    EXPECT_EQ(Parse({"--verb"}).options.verbosity, Verbosity::kVerbose);
+    EXPECT_EQ(Parse({"--verb"}).options.verbosity, Verbosity::Verbose);
     EXPECT_EQ(Parse({"--hel"}).parsed, Parsed::kHelp);
     EXPECT_EQ(Parse({"--vers"}).parsed, Parsed::kVersion);
     // --port and --poll, --host and --help, --verbose and --version

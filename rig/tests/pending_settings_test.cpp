@@ -119,21 +119,21 @@ TEST(PendingSettings, APostAfterItsSettingWentOutWaitsAgain) {
     pending.Post(command::kMode, 3);
     ASSERT_EQ(pending.Next()->lines, Lines{"F 1"});
     pending.Post(command::kFrequency, 2);  // while "F 1" is on its way
-    EXPECT_EQ(pending.FirstWaiting(), Setting::kFrequency);
+    EXPECT_EQ(pending.FirstWaiting(), Setting::Frequency);
     EXPECT_EQ(Drain(pending), (std::vector<Lines>{{"F 2"}, {"M USB 0"}}));
 }
 
 TEST(PendingSettings, ASettingRequeuedGoesOutAgainWithItsLatestValue) {
     PendingSettings pending;
-    pending.Requeue(Setting::kGain);
+    pending.Requeue(Setting::Gain);
     EXPECT_FALSE(pending.Waiting()) << "a setting never posted has nothing to send";
     pending.Post(command::kRfGain, 0);
     pending.Post(command::kMode, 4);
     ASSERT_EQ(pending.Next()->lines, Lines{"M LSB 0"});
     ASSERT_EQ(pending.Next()->lines, (Lines{"L PREAMP 10", "L ATT 0"}));
     pending.Post(command::kRfGain, 3);
-    pending.Requeue(Setting::kGain);  // the connection was lost with the old gain in flight
-    pending.Requeue(Setting::kMode);
+    pending.Requeue(Setting::Gain);  // the connection was lost with the old gain in flight
+    pending.Requeue(Setting::Mode);
     EXPECT_EQ(Drain(pending), (std::vector<Lines>{{"M LSB 0"}, {"L PREAMP 0", "L ATT 20"}}));
 }
 

@@ -2,10 +2,10 @@
 // vorlane-rigctl.exe: hears the panel's window messages, as a receiver does, and drives rigs
 // through rigctld-protocol servers over Winsock (Hamlib's rigctld.exe, or an SDR program's
 // remote control that speaks the same lines). rig/options.h has the command line,
-// rig/server_link.h the rules of each server's connection; this file holds the Windows part: a
-// hidden top-level window for the broadcasts (a message-only window gets none), the sockets, a
-// thread for each name lookup, and one loop that waits on the window's messages and on one event
-// per server (its lookup's end, or its socket's news).
+// rig/connection.h each server's connection and rig/rigctld_session.h what is said over it; this
+// file holds the Windows part: a hidden top-level window for the broadcasts (a message-only
+// window gets none), the sockets, the wake of each name lookup, and one loop that waits on the
+// window's messages and on one event per server (its lookup's end, or its socket's news).
 #include "windows/win32/win32.h"
 
 #include <imm.h>
@@ -14,26 +14,26 @@
 #include <ws2tcpip.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "panel/layout.h"
+#include "rig/connection.h"
 #include "rig/follow.h"
+#include "rig/name_lookup.h"
 #include "rig/options.h"
-#include "rig/server_link.h"
+#include "rig/rigctld_session.h"
 #include "windows/win32/command_window.h"
 #include "windows/win32/message_transport.h"
 
 namespace {
 
 using vorlane::rigctl::Clock;
+using vorlane::rigctl::Connection;
 using vorlane::rigctl::Endpoint;
-using vorlane::rigctl::ServerLink;
+using vorlane::rigctl::RigctldSession;
 
 std::string ErrorText(int error) {
     char text[256] = {};
@@ -47,23 +47,36 @@ std::string ErrorText(int error) {
     return message;
 }
 
-// One name lookup on a thread of its own, which sets `done` once over. The loop may drop a lookup
-// before it ends (the server is tried afresh); the thread and the loop share the lookup, and the
-// last of them to let go frees it.
-struct Lookup {
-    Lookup() : done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
-    ~Lookup() {
-        if (found != nullptr) freeaddrinfo(found);
-        if (done != nullptr) CloseHandle(done);
+// The loop's wake for one name lookup: set once the lookup is over. The lookup's thread holds it
+// too, so that it lives until the thread has set it.
+struct LookupWake {
+    LookupWake() : event(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~LookupWake() {
+        if (event != nullptr) CloseHandle(event);
     }
-    Lookup(const Lookup&) = delete;
-    Lookup& operator=(const Lookup&) = delete;
-
-    const HANDLE done;
-    std::mutex mutex;
-    int error = 0;
-    addrinfo* found = nullptr;
+    LookupWake(const LookupWake&) = delete;
+    LookupWake& operator=(const LookupWake&) = delete;
+    const HANDLE event;
 };
+
+using SocketAddress = std::pair<sockaddr_storage, int>;
+using Lookup = vorlane::rigctl::NameLookup<SocketAddress>;
+
+Lookup::Found LookUp(const std::string& host, const std::string& port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    Lookup::Found result;
+    if (const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
+        result.why = ErrorText(error);
+        return result;
+    }
+    result.addresses = vorlane::rigctl::Copied<SocketAddress>(found);
+    freeaddrinfo(found);
+    return result;
+}
 
 // A non-blocking socket whose connect, read and close are signalled on one event.
 class WinsockSocket final : public vorlane::rigctl::Socket {
@@ -78,25 +91,16 @@ class WinsockSocket final : public vorlane::rigctl::Socket {
 
     Progress Resolve(const Endpoint& server, std::string& why) override {
         addresses_.clear();
-        lookup_ = std::make_shared<Lookup>();
-        if (lookup_->done == nullptr) {
+        wake_ = std::make_shared<LookupWake>();
+        if (wake_->event == nullptr) {
             why = ErrorText(static_cast<int>(GetLastError()));
-            lookup_.reset();
-            return Progress::kFailed;
+            wake_.reset();
+            return Progress::Failed;
         }
-        std::thread([lookup = lookup_, host = server.host, port = server.port] {
-            addrinfo hints{};
-            hints.ai_family = AF_UNSPEC;
-            hints.ai_socktype = SOCK_STREAM;
-            hints.ai_protocol = IPPROTO_TCP;
-            addrinfo* found = nullptr;
-            const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-            const std::lock_guard lock(lookup->mutex);
-            lookup->error = error;
-            lookup->found = error == 0 ? found : nullptr;
-            SetEvent(lookup->done);
-        }).detach();
-        return Progress::kPending;
+        lookup_ =
+            Lookup::Start([host = server.host, port = server.port] { return LookUp(host, port); },
+                          [wake = wake_] { SetEvent(wake->event); });
+        return Progress::Pending;
     }
 
     std::size_t Addresses() const override { return addresses_.size(); }
@@ -124,11 +128,11 @@ class WinsockSocket final : public vorlane::rigctl::Socket {
             result = connect(socket_, reinterpret_cast<const sockaddr*>(&address), length);
         }
         const int error = WSAGetLastError();
-        if (result == 0) return Progress::kDone;
-        if (socket_ != INVALID_SOCKET && error == WSAEWOULDBLOCK) return Progress::kPending;
+        if (result == 0) return Progress::Done;
+        if (socket_ != INVALID_SOCKET && error == WSAEWOULDBLOCK) return Progress::Pending;
         why = ErrorText(error);
         Close();
-        return Progress::kFailed;
+        return Progress::Failed;
     }
     bool Send(std::string_view bytes, std::string& why) override {
         const int sent = send(socket_, bytes.data(), static_cast<int>(bytes.size()), 0);
@@ -145,73 +149,71 @@ class WinsockSocket final : public vorlane::rigctl::Socket {
 
     bool Active() const { return socket_ != INVALID_SOCKET; }
     // What to wait for: the lookup's end, or the socket's news; nothing while neither goes on.
-    HANDLE Event(const ServerLink& link) const {
-        if (link.Resolving() && lookup_) return lookup_->done;
+    HANDLE Event(const Connection& connection) const {
+        if (connection.Resolving() && lookup_) return wake_->event;
         return Active() ? event_ : nullptr;
     }
 
-    // Tells the link what the event stands for.
-    void Handle(ServerLink& link, Clock::time_point now) {
-        if (link.Resolving() && lookup_) return TakeLookup(link, now);
+    // Tells the connection what the event stands for.
+    void Handle(Connection& connection, Clock::time_point now) {
+        if (connection.Resolving() && lookup_) return TakeLookup(connection, now);
         if (!Active()) return;
         WSANETWORKEVENTS events{};
         if (WSAEnumNetworkEvents(socket_, event_, &events) != 0) return;
         if (events.lNetworkEvents & FD_CONNECT) {
             if (const int error = events.iErrorCode[FD_CONNECT_BIT]; error != 0)
-                return link.Failed(ErrorText(error), now);
-            link.Opened();
+                return connection.Failed(ErrorText(error), now);
+            connection.Opened();
         }
         if (events.lNetworkEvents & (FD_READ | FD_CLOSE)) {
             // Everything that arrived, up to the end that FD_CLOSE announces.
             char buffer[4096];
-            while (Active() && link.Connected()) {
+            while (Active() && connection.Connected()) {
                 const int got = recv(socket_, buffer, sizeof buffer, 0);
                 if (got > 0) {
-                    link.Received({buffer, static_cast<std::size_t>(got)}, now);
+                    connection.Received({buffer, static_cast<std::size_t>(got)}, now);
                     continue;
                 }
-                if (got == 0) return link.Closed(now);
+                if (got == 0) return connection.Closed(now);
                 const int error = WSAGetLastError();
-                if (error != WSAEWOULDBLOCK) return link.Failed(ErrorText(error), now);
+                if (error != WSAEWOULDBLOCK) return connection.Failed(ErrorText(error), now);
                 break;
             }
-            if ((events.lNetworkEvents & FD_CLOSE) && Active() && link.Connected()) {
+            if ((events.lNetworkEvents & FD_CLOSE) && Active() && connection.Connected()) {
                 const int error = events.iErrorCode[FD_CLOSE_BIT];
-                if (error != 0) return link.Failed(ErrorText(error), now);
-                link.Closed(now);
+                if (error != 0) return connection.Failed(ErrorText(error), now);
+                connection.Closed(now);
             }
         }
     }
 
   private:
-    void TakeLookup(ServerLink& link, Clock::time_point now) {
-        if (WaitForSingleObject(lookup_->done, 0) != WAIT_OBJECT_0) return;
-        std::string why;
-        {
-            const std::lock_guard lock(lookup_->mutex);
-            for (const addrinfo* at = lookup_->found; at != nullptr; at = at->ai_next) {
-                sockaddr_storage address{};
-                std::memcpy(&address, at->ai_addr, at->ai_addrlen);
-                addresses_.emplace_back(address, static_cast<int>(at->ai_addrlen));
-            }
-            if (lookup_->error != 0) why = ErrorText(lookup_->error);
-        }
+    void TakeLookup(Connection& connection, Clock::time_point now) {
+        auto found = lookup_->Take();
+        if (!found) return;
+        addresses_ = std::move(found->addresses);
         lookup_.reset();
-        link.Resolved(why, now);
+        wake_.reset();
+        connection.Resolved(found->why, now);
     }
 
     SOCKET socket_ = INVALID_SOCKET;
     WSAEVENT event_;
     std::shared_ptr<Lookup> lookup_;
-    std::vector<std::pair<sockaddr_storage, int>> addresses_;
+    std::shared_ptr<LookupWake> wake_;
+    std::vector<SocketAddress> addresses_;
 };
 
 struct Server {
     Server(const Endpoint& endpoint, const vorlane::rigctl::Log& log, bool named)
-        : link(endpoint, socket, log, named) {}
+        : connection(endpoint, socket, log, named), session(connection, log) {}
     WinsockSocket socket;
-    ServerLink link;
+    Connection connection;
+    RigctldSession session;
 };
+
+// Every wait the connections ask for is a few seconds at most; the loop wakes at least this often.
+constexpr auto kLongestWait = std::chrono::minutes(1);
 
 // The panel, while a window of its class is there; it hears Follow as a window message.
 class WindowPanel final : public vorlane::rigctl::PanelFollower {
@@ -230,7 +232,7 @@ class BridgeWindow final : public vorlane::win32::CommandWindow {
   private:
     void OnCommand(std::int32_t code, std::int32_t value) override {
         const auto now = Clock::now();
-        for (auto& server : servers_) server->link.Post(code, value, now);
+        for (auto& server : servers_) server->session.Post(code, value, now);
     }
 
     std::vector<std::unique_ptr<Server>>& servers_;
@@ -251,16 +253,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "vorlane-rigctl: no Winsock: %s\n", ErrorText(error).c_str());
         return 1;
     }
-    std::string names;
     std::vector<std::unique_ptr<Server>> servers;
-    std::vector<ServerLink*> links;
+    std::vector<RigctldSession*> sessions;
     for (const Endpoint& endpoint : options.servers) {
         servers.push_back(std::make_unique<Server>(endpoint, log, options.servers.size() > 1));
-        links.push_back(&servers.back()->link);
-        names += (names.empty() ? "" : ", ") + endpoint.Name();
+        sessions.push_back(&servers.back()->session);
     }
     WindowPanel panel;
-    const vorlane::rigctl::Follow follow(options.follow, links, options.offsets_hz, panel, log);
+    const vorlane::rigctl::Follow follow(options.follow, sessions, options.offsets_hz, panel, log);
     // No input method for this process: otherwise each thread that creates a window gets a hidden
     // top-level window of its own for it, which every broadcast of the panel also reaches, and
     // which wakes this loop a second time for every command.
@@ -272,8 +272,8 @@ int main(int argc, char* argv[]) {
                      std::string(vorlane::kMessageName).c_str());
         return 1;
     }
-    log.Info("listening for the window message: " + std::string(vorlane::kMessageName) +
-             (servers.size() > 1 ? ", rig servers " : ", rig server ") + names);
+    log.Info("listening for the window message: " + std::string(vorlane::kMessageName) + ", " +
+             vorlane::rigctl::Driven(options.servers));
 
     std::vector<HANDLE> events;
     while (true) {
@@ -286,16 +286,19 @@ int main(int argc, char* argv[]) {
         auto wake = Clock::time_point::max();
         events.clear();
         for (auto& server : servers) {
-            wake = std::min(wake, server->link.Run(now));
-            if (const HANDLE event = server->socket.Event(server->link)) events.push_back(event);
+            wake = std::min(wake, server->connection.Run(now));
+            if (const HANDLE event = server->socket.Event(server->connection))
+                events.push_back(event);
         }
         DWORD timeout_ms = INFINITE;
         if (wake != Clock::time_point::max()) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
-            timeout_ms = wait < 0 ? 0 : static_cast<DWORD>(std::min<long long>(wait, 60000));
+            timeout_ms = wait < 0 ? 0
+                                  : static_cast<DWORD>(std::min<long long>(
+                                        wait, std::chrono::milliseconds(kLongestWait).count()));
         }
         MsgWaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
                                   timeout_ms, QS_ALLINPUT);
-        for (auto& server : servers) server->socket.Handle(server->link, Clock::now());
+        for (auto& server : servers) server->socket.Handle(server->connection, Clock::now());
     }
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One server's link driven through a socket that records what goes out, with the clock in the
-// test's hands: the order of the lines, what is not sent again, and when the link connects.
-#include "rig/server_link.h"
+// One server's connection and its rigctld session driven through a socket that records what goes
+// out, with the clock in the test's hands: the order of the lines, what is not sent again, and
+// when the connection is made.
+#include "rig/rigctld_session.h"
 
 #include <gtest/gtest.h>
 
@@ -11,72 +12,35 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "recording.h"
 #include "rig/recurrences.h"
 
 namespace vorlane::rigctl {
 namespace {
 
-using Lines = std::vector<std::string>;
 using std::chrono::milliseconds;
 
-// Its name has `addresses`; the lookup ends at once unless `lookup` says otherwise.
-class RecordingSocket final : public Socket {
-  public:
-    Progress Resolve(const Endpoint&, std::string& why) override {
-        ++lookups;
-        why = "Name or service not known";
-        return lookup;
-    }
-    std::size_t Addresses() const override { return addresses.size(); }
-    std::string Address(std::size_t index) const override { return addresses[index]; }
-    Progress Open(std::size_t address, std::string& why) override {
-        ++opens;
-        tried.push_back(addresses[address]);
-        const Progress result = address < openings.size() ? openings[address] : opening;
-        open = result == Progress::kDone;
-        why = "Connection refused";
-        return result;
-    }
-    bool Send(std::string_view bytes, std::string&) override {
-        sent.emplace_back(bytes.substr(0, bytes.size() - 1));
-        awaiting = true;
-        return true;
-    }
-    void Close() override { open = awaiting = false; }
-
-    Progress lookup = Progress::kDone;
-    std::vector<std::string> addresses = {"127.0.0.1"};
-    Progress opening = Progress::kDone;
-    std::vector<Progress> openings;  // per address, where it differs from `opening`
-    int lookups = 0;
-    int opens = 0;
-    Lines tried;
-    bool open = false;
-    bool awaiting = false;  // a line sent and not answered
-    Lines sent;
-};
-
-class RecordingLog final : public Log {
-  public:
-    void Out(const std::string& line) const override { out.push_back(line); }
-    void Problem(const std::string& line) const override { problems.push_back(line); }
-    mutable Lines out;
-    mutable Lines problems;
+// A server's connection and the rigctld dialogue over it, wired as the bridge's programs wire them.
+struct Server {
+    Server(Endpoint endpoint, Socket& socket, const Log& log, bool named)
+        : connection(std::move(endpoint), socket, log, named), session(connection, log) {}
+    Connection connection;
+    RigctldSession session;
 };
 
 class Link : public ::testing::Test {
   protected:
     // The panel's band click: the gain, then the tuning set.
     void Click(std::int32_t hz, std::int32_t mode, std::int32_t gain, std::int32_t span = 150000) {
-        link.Post(command::kRfGain, gain, now);
-        link.Post(command::kCentre, hz, now);
-        link.Post(command::kSpan, span, now);
-        link.Post(command::kMode, mode, now);
-        link.Post(command::kFrequency, hz, now);
+        link.session.Post(command::kRfGain, gain, now);
+        link.session.Post(command::kCentre, hz, now);
+        link.session.Post(command::kSpan, span, now);
+        link.session.Post(command::kMode, mode, now);
+        link.session.Post(command::kFrequency, hz, now);
     }
     // Connects, answers the question of each connection (no VFO mode), and forgets both.
     void Connect() {
-        link.Run(now);
+        link.connection.Run(now);
         ASSERT_EQ(socket.sent, Lines{std::string(kAskVfoMode)});
         Reply("0\n");
         socket.sent.clear();
@@ -85,11 +49,11 @@ class Link : public ::testing::Test {
     }
     void Wait(milliseconds time) {
         now += time;
-        link.Run(now);
+        link.connection.Run(now);
     }
     void Reply(const std::string& reply) {
         socket.awaiting = false;
-        link.Received(reply, now);
+        link.connection.Received(reply, now);
     }
     // The lines sent until nothing waits (the one in flight first), each answered with `reply`;
     // a new connection's question is answered "0" and left out.
@@ -99,7 +63,7 @@ class Link : public ::testing::Test {
             Wait(milliseconds(2));
             if (socket.awaiting)
                 Reply(socket.sent.back() == kAskVfoMode ? vfo_mode : reply);
-            else if (link.Run(now) == Clock::time_point::max())
+            else if (link.connection.Run(now) == Clock::time_point::max())
                 break;  // nothing more to come
         }
         Lines lines;
@@ -117,9 +81,9 @@ class Link : public ::testing::Test {
     Clock::time_point now = Clock::time_point() + std::chrono::hours(1);
     RecordingSocket socket;
     RecordingLog log;
-    ServerLink link{{"127.0.0.1", "4532"}, socket, log, false};
+    Server link{{"127.0.0.1", "4532"}, socket, log, false};
     // Every line shown, to be checked; the levels have their own test.
-    bool verbose = (log.verbosity = Verbosity::kVerbose, true);
+    bool verbose = (log.verbosity = Verbosity::Verbose, true);
 };
 
 const Lines k40mLsb = {"F 7200000",
@@ -132,7 +96,7 @@ const Lines k40mLsb = {"F 7200000",
 
 TEST_F(Link, AClickSendsItsFrequencyFirstOnceItIsWhole) {
     Connect();
-    ASSERT_TRUE(link.Connected());
+    ASSERT_TRUE(link.connection.Connected());
     // A band click's commands some milliseconds apart, as window messages arrive under Wine.
     const std::vector<std::pair<std::int32_t, std::int32_t>> band_click = {
         {command::kRfGain, 1},
@@ -141,7 +105,7 @@ TEST_F(Link, AClickSendsItsFrequencyFirstOnceItIsWhole) {
         {command::kMode, 4},
         {command::kFrequency, 7200000}};
     for (const auto& [code, value] : band_click) {
-        link.Post(code, value, now);
+        link.session.Post(code, value, now);
         Wait(milliseconds(4));
         if (code != command::kFrequency) {
             EXPECT_TRUE(socket.sent.empty()) << "after " << code;
@@ -151,12 +115,12 @@ TEST_F(Link, AClickSendsItsFrequencyFirstOnceItIsWhole) {
     EXPECT_EQ(log.out.front(), "sent F 7200000");
 
     // The frequency that ends a set waits only for the quiet that tells the click is over.
-    link.Post(command::kFrequency, 7100000, now);
-    EXPECT_EQ(link.Run(now), now + kSettle);
+    link.session.Post(command::kFrequency, 7100000, now);
+    EXPECT_EQ(link.connection.Run(now), now + kSettle);
     // A gain alone waits a little longer, for a tuning set that may follow it.
     Exchange();
-    link.Post(command::kRfGain, 3, now);
-    EXPECT_EQ(link.Run(now), now + kGainSettle);
+    link.session.Post(command::kRfGain, 3, now);
+    EXPECT_EQ(link.connection.Run(now), now + kGainSettle);
     Wait(kGainSettle);
     EXPECT_EQ(socket.sent.back(), "L PREAMP 0");
 }
@@ -167,19 +131,19 @@ TEST_F(Link, TheRigIsLeftToItsOtherClientsForAMomentAfterTheFrequency) {
     Wait(milliseconds(1));
     ASSERT_EQ(socket.sent, Lines{"F 7200000"});
     Reply("RPRT 0\n");
-    EXPECT_EQ(link.Run(now), now + kOthersTurn);
+    EXPECT_EQ(link.connection.Run(now), now + kOthersTurn);
     EXPECT_EQ(socket.sent.size(), 1u);
     Wait(kOthersTurn);
     EXPECT_EQ(socket.sent.back(), "M LSB 0");
     Reply("RPRT 0\n");
-    link.Run(now);
+    link.connection.Run(now);
     EXPECT_EQ(socket.sent.back(), "L PREAMP 0") << "the rest goes at once";
 }
 
 TEST_F(Link, ASetThatNeverEndsHoldsTheRigBackNoLongerThanTheBound) {
     Connect();
-    link.Post(command::kMode, 4, now);
-    EXPECT_EQ(link.Run(now), now + kMaxHold);
+    link.session.Post(command::kMode, 4, now);
+    EXPECT_EQ(link.connection.Run(now), now + kMaxHold);
     Wait(kMaxHold);
     EXPECT_EQ(socket.sent, Lines{"M LSB 0"});
 }
@@ -196,17 +160,17 @@ TEST_F(Link, OnlyTheFrequencyAndTheModeGoOutAgainWhenTheRestIsWhatTheServerHas) 
     Click(7100000, 4, 3);
     EXPECT_EQ(Exchange(), (Lines{"F 7100000", "M LSB 0", "L PREAMP 0", "L ATT 20"}));
     // Back to the gain before: the server last accepted another, so it goes out.
-    link.Post(command::kRfGain, 1, now);
+    link.session.Post(command::kRfGain, 1, now);
     EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 0"}));
 
     // A line that failed leaves its setting to be sent again.
-    link.Post(command::kRfGain, 2, now);
+    link.session.Post(command::kRfGain, 2, now);
     EXPECT_EQ(Exchange("RPRT -9\n"), (Lines{"L PREAMP 0", "L ATT 10"}));
-    link.Post(command::kRfGain, 2, now);
+    link.session.Post(command::kRfGain, 2, now);
     EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 10"}));
 
     // A new connection knows nothing accepted: everything goes out.
-    link.Closed(now);
+    link.connection.Closed(now);
     Click(7100000, 4, 2);
     EXPECT_EQ(Exchange(),
               (Lines{"F 7100000", "M LSB 0", "L PREAMP 0", "L ATT 10", "L SPECTRUM_MODE 2",
@@ -236,7 +200,7 @@ TEST_F(Link, ABurstSendsOnlyItsLastValuesAfterTheLineInFlight) {
     for (std::int32_t step = 1; step < 100; ++step) {
         Click(7000000 + step * 1000, 3 + step % 3, step % 4);
         now += std::chrono::microseconds(20);
-        link.Run(now);
+        link.connection.Run(now);
     }
     Reply("RPRT 0\n");
     EXPECT_EQ(Exchange(),
@@ -254,7 +218,7 @@ TEST_F(Link, ABurstOfClicksSomeMillisecondsApartSendsOnlyItsFirstAndLastFrequenc
         Click(hz += 1000, 3, 1);
         for (int tick = 0; tick < 20; ++tick) {
             now += std::chrono::microseconds(100);
-            link.Run(now);
+            link.connection.Run(now);
             if (socket.awaiting) Reply("RPRT 0\n");
         }
     }
@@ -266,17 +230,17 @@ TEST_F(Link, ABurstOfClicksSomeMillisecondsApartSendsOnlyItsFirstAndLastFrequenc
 
     // A click on its own, long after the burst, waits only kSettle.
     Wait(milliseconds(100));
-    link.Post(command::kFrequency, 7100000, now);
-    EXPECT_EQ(link.Run(now), now + kSettle);
+    link.session.Post(command::kFrequency, 7100000, now);
+    EXPECT_EQ(link.connection.Run(now), now + kSettle);
 }
 
 TEST_F(Link, AStreamOfCommandsHoldsTheRigBackNoLongerThanTheBound) {
     Connect();
     const auto start = now;
     for (int i = 0; socket.sent.empty() && i < 1000; ++i) {
-        link.Post(command::kFrequency, 7000000 + i, now);
+        link.session.Post(command::kFrequency, 7000000 + i, now);
         now += std::chrono::microseconds(500);
-        link.Run(now);
+        link.connection.Run(now);
     }
     ASSERT_EQ(socket.sent.size(), 1u);
     EXPECT_LE(now - start, kMaxHold + milliseconds(1));
@@ -286,15 +250,15 @@ TEST_F(Link, AServerThatClosesAnIdleConnectionIsLeftAloneUntilTheNextCommand) {
     Connect();
     Click(7200000, 4, 1);
     Exchange();
-    link.Closed(now);  // another client took the server's one place
-    EXPECT_EQ(link.Run(now), Clock::time_point::max());
+    link.connection.Closed(now);  // another client took the server's one place
+    EXPECT_EQ(link.connection.Run(now), Clock::time_point::max());
     Wait(std::chrono::seconds(10));
     EXPECT_EQ(socket.opens, 1) << "no reconnection while nothing waits";
     EXPECT_EQ(log.problems.back(),
               "127.0.0.1:4532: server closed the connection; connecting again at the next command");
 
-    link.Post(command::kRfGain, 1, now);
-    link.Run(now);
+    link.session.Post(command::kRfGain, 1, now);
+    link.connection.Run(now);
     EXPECT_EQ(socket.opens, 2) << "at once";
     EXPECT_EQ(Exchange(),
               (Lines{"F 7200000", "M LSB 0", "L PREAMP 0", "L ATT 0", "L SPECTRUM_MODE 2",
@@ -307,8 +271,8 @@ TEST_F(Link, WhileSomethingWaitsALostServerIsTriedAgainAfterAGrowingPause) {
     Connect();
     Click(7200000, 4, 1);
     Wait(milliseconds(2));
-    link.Closed(now);  // with "F 7200000" unanswered
-    socket.opening = Socket::Progress::kFailed;
+    link.connection.Closed(now);  // with "F 7200000" unanswered
+    socket.opening = Socket::Progress::Failed;
     std::vector<long> pauses;
     auto last = now;
     while (pauses.size() < 6) {
@@ -324,58 +288,59 @@ TEST_F(Link, WhileSomethingWaitsALostServerIsTriedAgainAfterAGrowingPause) {
     EXPECT_EQ(log.problems.size(), 1u) << "one outage, told once";
     EXPECT_EQ(log.problems.back(), "127.0.0.1:4532: server closed the connection; retrying");
 
-    socket.opening = Socket::Progress::kDone;
+    socket.opening = Socket::Progress::Done;
     Wait(std::chrono::seconds(2));
     EXPECT_EQ(Exchange(), k40mLsb);
     EXPECT_EQ(log.problems.back(), "connected to 127.0.0.1:4532");
 }
 
 TEST_F(Link, NoServerAtStartUpIsToldOnceAndTriedAgainWhenACommandArrives) {
-    socket.opening = Socket::Progress::kFailed;
-    link.Run(now);
+    socket.opening = Socket::Progress::Failed;
+    link.connection.Run(now);
     EXPECT_EQ(log.problems, Lines{"127.0.0.1:4532: no server (Connection refused); "
                                   "connecting again at the next command"});
-    EXPECT_EQ(link.Run(now), Clock::time_point::max());
-    link.Post(command::kMode, 3, now);
-    link.Run(now);
+    EXPECT_EQ(link.connection.Run(now), Clock::time_point::max());
+    link.session.Post(command::kMode, 3, now);
+    link.connection.Run(now);
     EXPECT_EQ(socket.opens, 2);
     EXPECT_EQ(log.problems.size(), 1u);
 }
 
 TEST_F(Link, AReplyLongerThanTheBoundDropsTheConnection) {
     Connect();
-    link.Post(command::kFrequency, 7200000, now);
+    link.session.Post(command::kFrequency, 7200000, now);
     Wait(milliseconds(2));
     Reply("RPRT 0" + std::string(kMaxReplyLength, 'x'));
     EXPECT_FALSE(socket.open);
-    EXPECT_FALSE(link.Connected());
+    EXPECT_FALSE(link.connection.Connected());
     ASSERT_EQ(log.problems.size(), 2u);
     EXPECT_NE(log.problems[0].find("answered \"RPRT 0xxx"), std::string::npos) << log.problems[0];
     EXPECT_NE(log.problems[0].find("...\" to \"F 7200000\""), std::string::npos) << log.problems[0];
     EXPECT_EQ(log.problems[1], "127.0.0.1:4532: a reply longer than 256 characters; retrying");
-    EXPECT_EQ(link.Run(now), now + milliseconds(100)) << "backs off, the frequency still waits";
+    EXPECT_EQ(link.connection.Run(now), now + milliseconds(100))
+        << "backs off, the frequency still waits";
 }
 
 TEST_F(Link, ARefusalIsToldOnceForTheWholeRunAndTriedAgainOnANewConnection) {
     Connect();
     for (int connection = 0; connection < 3; ++connection) {
-        link.Post(command::kRfGain, 1, now);
+        link.session.Post(command::kRfGain, 1, now);
         EXPECT_EQ(Exchange("RPRT 1\n"), (Lines{"L PREAMP 0", "L ATT 0"}));
-        link.Post(command::kRfGain, 2, now);
+        link.session.Post(command::kRfGain, 2, now);
         EXPECT_EQ(Exchange(), Lines{}) << "refused on this connection: not sent";
-        link.Closed(now);
-        link.Run(now);
+        link.connection.Closed(now);
+        link.connection.Run(now);
     }
     EXPECT_EQ(Count("not sent again"), 2u);
 }
 
 TEST_F(Link, SeveralServersNameTheServerInEachLineSent) {
-    ServerLink named({"::1", "4533"}, socket, log, true);
-    named.Run(now);
-    named.Received("0\n", now);
-    named.Post(command::kFrequency, 7200000, now);
-    named.Run(now + milliseconds(2));
-    named.Received("RPRT 0\n", now);
+    Server named({"::1", "4533"}, socket, log, true);
+    named.connection.Run(now);
+    named.connection.Received("0\n", now);
+    named.session.Post(command::kFrequency, 7200000, now);
+    named.connection.Run(now + milliseconds(2));
+    named.connection.Received("RPRT 0\n", now);
     EXPECT_EQ(log.out, (Lines{"sent \\chk_vfo to [::1]:4533", "got 0 from [::1]:4533",
                               "sent F 7200000 to [::1]:4533", "got RPRT 0 from [::1]:4533"}));
 }
@@ -383,8 +348,8 @@ TEST_F(Link, SeveralServersNameTheServerInEachLineSent) {
 TEST_F(Link, AfterAQuietCloseTheNextOutageIsToldOnceAndTheReturnToo) {
     // What the next command finds: a server gone, or one that accepts and never answers.
     const std::vector<std::pair<Socket::Progress, std::string>> cases = {
-        {Socket::Progress::kFailed, "127.0.0.1:4532: no server (Connection refused); retrying"},
-        {Socket::Progress::kDone, "127.0.0.1:4532: no answer within 5 s; retrying"},
+        {Socket::Progress::Failed, "127.0.0.1:4532: no server (Connection refused); retrying"},
+        {Socket::Progress::Done, "127.0.0.1:4532: no answer within 5 s; retrying"},
     };
     for (const auto& [opening, outage] : cases) {
         now += Recurrences::kWindow;  // each case a trouble of its own, not the last one back
@@ -392,14 +357,14 @@ TEST_F(Link, AfterAQuietCloseTheNextOutageIsToldOnceAndTheReturnToo) {
         Click(7200000, 4, 1);
         Exchange();
         log.problems.clear();
-        link.Closed(now);
+        link.connection.Closed(now);
         socket.opening = opening;
-        link.Post(command::kFrequency, 7100000, now);
+        link.session.Post(command::kFrequency, 7100000, now);
         for (int i = 0; i < 10; ++i) Wait(std::chrono::seconds(3));
         EXPECT_EQ(log.problems, (Lines{"127.0.0.1:4532: server closed the connection; "
                                        "connecting again at the next command",
                                        outage}));
-        socket.opening = Socket::Progress::kDone;  // the server back, or answering again
+        socket.opening = Socket::Progress::Done;  // the server back, or answering again
         for (int i = 0; i < 10 && !socket.awaiting; ++i) Wait(std::chrono::seconds(1));
         Exchange();
         EXPECT_EQ(log.problems.back(), "connected to 127.0.0.1:4532") << outage;
@@ -416,32 +381,32 @@ TEST_F(Link, AServerInVfoModeGetsTheVfoBeforeEachCommandsArguments) {
     };
     for (const auto& [answer, lines] : cases) {
         Click(7200000, 4, 1);
-        link.Run(now);
+        link.connection.Run(now);
         ASSERT_EQ(socket.sent.back(), kAskVfoMode);
         Reply(answer);
         const Lines sent = Exchange();
         EXPECT_EQ(Lines(sent.begin(), sent.begin() + 4), lines) << answer;
-        link.Closed(now);
+        link.connection.Closed(now);
     }
 }
 
 TEST_F(Link, EveryAddressIsTriedInTurnBeforeTheServerIsCalledAbsent) {
     socket.addresses = {"::1", "127.0.0.1"};
-    socket.openings = {Socket::Progress::kFailed, Socket::Progress::kPending};
-    link.Run(now);
+    socket.openings = {Socket::Progress::Failed, Socket::Progress::Pending};
+    link.connection.Run(now);
     EXPECT_EQ(socket.tried, (Lines{"::1", "127.0.0.1"}));
-    ASSERT_TRUE(link.Connecting());
-    link.Opened();
+    ASSERT_TRUE(link.connection.Connecting());
+    link.connection.Opened();
     Click(7200000, 4, 1);
     EXPECT_EQ(Exchange().front(), "F 7200000");
     EXPECT_EQ(log.problems, Lines{"connected to 127.0.0.1:4532"});
 
     // A pending connection that fails, or one that never comes, moves on to the next address.
-    link.Closed(now);
+    link.connection.Closed(now);
     log.problems.clear();
-    socket.openings = {Socket::Progress::kPending, Socket::Progress::kFailed};
-    link.Post(command::kFrequency, 7100000, now);
-    link.Run(now);
+    socket.openings = {Socket::Progress::Pending, Socket::Progress::Failed};
+    link.session.Post(command::kFrequency, 7100000, now);
+    link.connection.Run(now);
     Wait(kReplyTimeout);
     EXPECT_EQ(log.problems,
               Lines{"127.0.0.1:4532: no server (::1: no connection within 5 s; 127.0.0.1: "
@@ -449,16 +414,16 @@ TEST_F(Link, EveryAddressIsTriedInTurnBeforeTheServerIsCalledAbsent) {
 }
 
 TEST_F(Link, ALookupHoldsNothingAndItsFailureIsAnOutage) {
-    socket.lookup = Socket::Progress::kPending;
-    EXPECT_EQ(link.Run(now), now + kReplyTimeout)
+    socket.lookup = Socket::Progress::Pending;
+    EXPECT_EQ(link.connection.Run(now), now + kReplyTimeout)
         << "until the platform has the addresses, or it is time to say the lookup is slow";
-    EXPECT_TRUE(link.Resolving());
+    EXPECT_TRUE(link.connection.Resolving());
     EXPECT_EQ(socket.opens, 0);
     socket.addresses.clear();
-    link.Resolved("Name or service not known", now);
+    link.connection.Resolved("Name or service not known", now);
     EXPECT_EQ(log.problems, Lines{"127.0.0.1:4532: no address (Name or service not known); "
                                   "connecting again at the next command"});
-    link.Resolved("", now);  // a lookup dropped before it ended changes nothing
+    link.connection.Resolved("", now);  // a lookup dropped before it ended changes nothing
     EXPECT_EQ(log.problems.size(), 1u);
 }
 
@@ -467,9 +432,9 @@ TEST_F(Link, AGainClickedOnItsOwnIsSentEvenWhenTheServerHasIt) {
     Click(7200000, 4, 1);
     Exchange();
     // Another client set the attenuator; the operator clicks the gain the bridge sent last.
-    link.Post(command::kRfGain, 1, now);
+    link.session.Post(command::kRfGain, 1, now);
     EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 0"}));
-    link.Post(command::kRfGain, 1, now);
+    link.session.Post(command::kRfGain, 1, now);
     EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 0"}));
     // The gain a band click carries is sent only when it differs.
     Click(7200000, 4, 1);
@@ -485,26 +450,26 @@ TEST_F(Link, EachLevelShowsItsLines) {
     // A connection, a frequency, a skipped mode, a gain half refused, then an outage with a
     // frequency in flight: nine lines sent or received; connected, skipped, refused, the outage.
     for (const auto& [verbosity, out, problems] :
-         {Case{Verbosity::kQuiet, 0, 1}, Case{Verbosity::kNormal, 0, 4},
-          Case{Verbosity::kVerbose, 9, 4}}) {
+         {Case{Verbosity::Quiet, 0, 1}, Case{Verbosity::Normal, 0, 4},
+          Case{Verbosity::Verbose, 9, 4}}) {
         RecordingLog levelled;
         levelled.verbosity = verbosity;
         RecordingSocket server;
-        ServerLink other({"127.0.0.1", "4532"}, server, levelled, false);
-        other.Run(now);
-        other.Received("0\n", now);
-        other.Post(command::kFrequency, 7200000, now);
-        other.Post(command::kMode, 99, now);
-        other.Run(now + milliseconds(1));
-        other.Received("RPRT 0\n", now);
-        other.Post(command::kRfGain, 2, now);
-        other.Run(now + milliseconds(20));
-        other.Received("RPRT 0\n", now);
-        other.Run(now + milliseconds(20));
-        other.Received("RPRT -11\n", now);
-        other.Post(command::kFrequency, 7100000, now);
-        other.Run(now + milliseconds(40));
-        other.Closed(now);
+        Server other({"127.0.0.1", "4532"}, server, levelled, false);
+        other.connection.Run(now);
+        other.connection.Received("0\n", now);
+        other.session.Post(command::kFrequency, 7200000, now);
+        other.session.Post(command::kMode, 99, now);
+        other.connection.Run(now + milliseconds(1));
+        other.connection.Received("RPRT 0\n", now);
+        other.session.Post(command::kRfGain, 2, now);
+        other.connection.Run(now + milliseconds(20));
+        other.connection.Received("RPRT 0\n", now);
+        other.connection.Run(now + milliseconds(20));
+        other.connection.Received("RPRT -11\n", now);
+        other.session.Post(command::kFrequency, 7100000, now);
+        other.connection.Run(now + milliseconds(40));
+        other.connection.Closed(now);
         EXPECT_EQ(levelled.out.size(), out) << static_cast<int>(verbosity);
         EXPECT_EQ(levelled.problems.size(), problems) << static_cast<int>(verbosity);
     }
@@ -528,11 +493,11 @@ TEST_F(Link, AServerThatAnswersOnlyTheVfoQuestionIsOneOutageWithAGrowingPause) {
         }
         if (socket.awaiting && socket.sent.back() == kAskVfoMode) {
             Reply("0\n");
-            link.Run(now);
+            link.connection.Run(now);
         }
         if (socket.awaiting) {
-            link.Received("RPR", now);
-            link.Closed(now);
+            link.connection.Received("RPR", now);
+            link.connection.Closed(now);
         }
     }
     ASSERT_GE(pauses.size(), 7u);
@@ -571,26 +536,26 @@ TEST_F(Link, AServerThatKeepsClosingIsToldOnceAMinuteWithACount) {
         return numbered;
     };
     for (const auto& [waiting, normal, quiet] : cases) {
-        for (const Verbosity verbosity : {Verbosity::kNormal, Verbosity::kQuiet}) {
+        for (const Verbosity verbosity : {Verbosity::Normal, Verbosity::Quiet}) {
             RecordingLog journal;
             journal.verbosity = verbosity;
             RecordingSocket server;
-            ServerLink other({"127.0.0.1", "4532"}, server, journal, false);
+            Server other({"127.0.0.1", "4532"}, server, journal, false);
             for (int click = 0; click < 110; ++click) {
-                other.Post(command::kFrequency, 7000000 + click * 1000, now);
-                other.Post(command::kMode, 4, now);
+                other.session.Post(command::kFrequency, 7000000 + click * 1000, now);
+                other.session.Post(command::kMode, 4, now);
                 for (int step = 0; step < 150; ++step) {
                     now += milliseconds(10);
-                    other.Run(now);
+                    other.connection.Run(now);
                     if (!server.awaiting) continue;
                     server.awaiting = false;
                     const bool question = server.sent.back() == kAskVfoMode;
-                    other.Received(question ? "0\n" : "RPRT 0\n", now);
+                    other.connection.Received(question ? "0\n" : "RPRT 0\n", now);
                     if (!question && server.sent.back().starts_with("F ") == waiting)
-                        other.Closed(now);
+                        other.connection.Closed(now);
                 }
             }
-            EXPECT_EQ(shown(journal.problems), verbosity == Verbosity::kQuiet ? quiet : normal)
+            EXPECT_EQ(shown(journal.problems), verbosity == Verbosity::Quiet ? quiet : normal)
                 << waiting;
             EXPECT_LT(server.opens, waiting ? 150 : 130) << "a pause before each connection";
         }
@@ -689,20 +654,21 @@ TEST_F(Link, WhatTheRigCannotDoIsToldOnceWithItsMeaningAndNotSentAgain) {
     };
     for (const auto& [reply, told, again] : cases) {
         RecordingLog fresh;
-        fresh.verbosity = Verbosity::kNormal;
+        fresh.verbosity = Verbosity::Normal;
         RecordingSocket server;
-        ServerLink other({"127.0.0.1", "4532"}, server, fresh, false);
-        other.Run(now);
-        other.Received("0\n", now);
+        Server other({"127.0.0.1", "4532"}, server, fresh, false);
+        other.connection.Run(now);
+        other.connection.Received("0\n", now);
         for (int click = 0; click < 2; ++click) {
             server.sent.clear();
-            other.Post(command::kRfGain, 2, now);
+            other.session.Post(command::kRfGain, 2, now);
             now += kGainSettle;
             for (int step = 0; step < 3; ++step) {
-                other.Run(now);
+                other.connection.Run(now);
                 if (server.awaiting) {
                     server.awaiting = false;
-                    other.Received(server.sent.back() == "L PREAMP 0" ? reply : "RPRT 0\n", now);
+                    other.connection.Received(
+                        server.sent.back() == "L PREAMP 0" ? reply : "RPRT 0\n", now);
                 }
                 now += milliseconds(1);
             }
@@ -710,7 +676,8 @@ TEST_F(Link, WhatTheRigCannotDoIsToldOnceWithItsMeaningAndNotSentAgain) {
                 EXPECT_EQ(server.sent, again) << reply;
             }
             now += milliseconds(100);
-            EXPECT_EQ(other.Run(now), Clock::time_point::max()) << reply << " is not sent again";
+            EXPECT_EQ(other.connection.Run(now), Clock::time_point::max())
+                << reply << " is not sent again";
         }
         EXPECT_EQ(fresh.problems, (Lines{"connected to 127.0.0.1:4532",
                                          std::string("127.0.0.1:4532 answered ") + told}))
@@ -751,28 +718,28 @@ TEST_F(Link, AConnectionSaysWhichAddressItReached) {
     socket.addresses = {"::1"};
     for (const auto& [server, told] : cases) {
         RecordingLog fresh;
-        ServerLink other(server, socket, fresh, false);
-        other.Run(now);
-        other.Received("0\n", now);
+        Server other(server, socket, fresh, false);
+        other.connection.Run(now);
+        other.connection.Received("0\n", now);
         EXPECT_EQ(fresh.problems, Lines{told});
     }
 }
 
 TEST_F(Link, ALookupThatHangsIsToldOnceAfterTheTimeout) {
-    socket.lookup = Socket::Progress::kPending;
-    link.Run(now);
+    socket.lookup = Socket::Progress::Pending;
+    link.connection.Run(now);
     Wait(kReplyTimeout - milliseconds(1));
     EXPECT_TRUE(log.problems.empty());
-    EXPECT_EQ(link.Run(now), now + milliseconds(1));
+    EXPECT_EQ(link.connection.Run(now), now + milliseconds(1));
     Wait(milliseconds(1));
     EXPECT_EQ(log.problems,
               Lines{"127.0.0.1:4532: the server's name is still being looked up, after 5 s"});
-    EXPECT_EQ(link.Run(now), Clock::time_point::max());
+    EXPECT_EQ(link.connection.Run(now), Clock::time_point::max());
     Wait(std::chrono::minutes(1));
     EXPECT_EQ(log.problems.size(), 1u) << "once";
-    link.Resolved("", now);
-    link.Run(now);
-    link.Received("0\n", now);
+    link.connection.Resolved("", now);
+    link.connection.Run(now);
+    link.connection.Received("0\n", now);
     EXPECT_EQ(log.problems.back(), "connected to 127.0.0.1:4532");
 }
 
@@ -780,14 +747,14 @@ TEST_F(Link, AGainClickedAgainWhileItsEqualIsOnItsWayGoesOutAfterIt) {
     Connect();
     Click(7200000, 4, 1);
     Exchange();
-    link.Post(command::kRfGain, 3, now);
+    link.session.Post(command::kRfGain, 3, now);
     Wait(kGainSettle);
     ASSERT_EQ(socket.sent.back(), "L PREAMP 0");
     Reply("RPRT 0\n");
-    link.Run(now);
+    link.connection.Run(now);
     ASSERT_EQ(socket.sent.back(), "L ATT 20");
     // Another client sets the attenuator; the operator clicks -20 dB again.
-    link.Post(command::kRfGain, 3, now);
+    link.session.Post(command::kRfGain, 3, now);
     Reply("RPRT 0\n");
     EXPECT_EQ(Exchange(), (Lines{"L PREAMP 0", "L ATT 20"}));
     // Answered: the band click's equal gain is what the server has.
