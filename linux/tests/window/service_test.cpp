@@ -49,7 +49,8 @@ struct Panel {
     }
 
     test::TempDir dir;
-    DBusTransport transport;
+    BusLog log;
+    DBusTransport transport{log};
     QtPanel panel;
     VorlaneForm form;
     std::unique_ptr<QtPanelService> service;
@@ -123,7 +124,7 @@ const char* UniqueNameOf(const Panel& panel) {
 TEST(PanelService, PressesThroughTheWindowUntilThePanelHasEnded) {
     ASSERT_TRUE(test::Daemon().Running());
     Panel panel;
-    ASSERT_TRUE(panel.transport.Connected());
+    ASSERT_TRUE(panel.transport.JoinedBus());
     Script script;
     ASSERT_TRUE(script.Connected());
     const char* panel_name = UniqueNameOf(panel);
@@ -146,7 +147,7 @@ TEST(PanelService, PressesThroughTheWindowUntilThePanelHasEnded) {
 TEST(PanelService, ACallReadElsewhereIsStillAnswered) {
     ASSERT_TRUE(test::Daemon().Running());
     Panel panel;
-    ASSERT_TRUE(panel.transport.Connected());
+    ASSERT_TRUE(panel.transport.JoinedBus());
     Script script;
     QTest::qWait(200);  // the panel's own start on the bus (its name) is dispatched first
     DBusPendingCall* pending = script.Send("12M", UniqueNameOf(panel));
@@ -220,7 +221,7 @@ TEST(PanelService, AStalledBusDropsWholeClicksAndTheirPressesSaySo) {
     ReadInWithoutHandling(connection);
     test::Daemon().Freeze();
     for (int i = 0; i < kBeforeTheStall; ++i) dbus_connection_dispatch(connection);
-    std::this_thread::sleep_for(DBusTransport::kStalledAfter + std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(Outbox::kStalledAfter + std::chrono::milliseconds(50));
     while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
     }
     test::Daemon().Thaw();
