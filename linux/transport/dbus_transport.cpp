@@ -75,7 +75,7 @@ struct DBusTransport::Joined {
         });
     }
 
-    MadeSignals made;  // outlives the outbox, whose last write at closing may take a while
+    MadeSignals made;
     Outbox outbox;
     QTimer pump;
 };
