@@ -80,7 +80,7 @@ QtPanelService::QtPanelService(DBusTransport& transport, QtPanel& panel, const V
                                              &QtPanelService::ToggleWatch, this, nullptr)) {
         return;
     }
-    // The transport writes through the write watch: a read of its own would take in whatever
+    // The outbox writes through the write watch: a read of its own would take in whatever
     // the socket holds, past all that the service holds back.
     outbox_->LeaveIncomingToDispatch([this] {
         if (write_watch_ != nullptr && dbus_watch_get_enabled(write_watch_)) {
