@@ -2,6 +2,7 @@
 // vorlane: the panel on Linux. Opens the window, sends its commands on the session bus.
 #include <QApplication>
 #include <iostream>
+#include <string>
 
 #include "linux/app/end_signals.h"
 #include "linux/app/one_panel.h"
@@ -45,10 +46,13 @@ int main(int argc, char* argv[]) {
     vorlane::PanelOptions options;
     if (const auto status = vorlane::ReadCommandLine(argc, argv, options)) return *status;
 
+    // What the bus, the outbox and the service report, a line each.
+    const vorlane::BusLog bus_log(
+        [](const std::string& line) { std::cerr << "vorlane: " + line + "\n"; });
     // The bus first, before Qt looks for it: a bus that did not answer here must not be met
     // again, without a bound, by Qt's own use of it.
-    vorlane::DBusTransport transport;
-    if (!transport.Connected()) {
+    vorlane::DBusTransport transport(bus_log);
+    if (!transport.JoinedBus()) {
         vorlane::KeepOffTheSessionBus();
     } else if (const auto another = vorlane::AnotherPanelHasTheFile(transport.Connection(),
                                                                     options.settings.path)) {

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
+#include <string>
 
 #include "linux/transport/dbus_transport.h"
 #include "linux/window/panel_window.h"
@@ -42,7 +44,9 @@ int main(int argc, char* argv[]) {
     const int clicks = argc > 1 ? std::atoi(argv[1]) : 500;
     const std::string settings_dir = QDir::tempPath().toStdString();
 
-    vorlane::DBusTransport transport;
+    const vorlane::BusLog bus_log(
+        [](const std::string& line) { std::cerr << "vorlane: " + line + "\n"; });
+    vorlane::DBusTransport transport(bus_log);
     vorlane::PanelWindow panel;
     // Settings from a folder of no consequence: the benchmark never closes the window.
     vorlane::FileProfile settings_file(settings_dir + "/vorlane-bench-none.ini");

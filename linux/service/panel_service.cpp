@@ -1,9 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The panel on the session bus: the name org.vorlane.Panel, the object /org/vorlane/Panel1 with
+// the interface org.vorlane.Panel1: the methods Press, Activate and Follow and read-only
+// properties announced by PropertiesChanged, beside the standard Introspectable, Properties and
+// Peer (libdbus answers Peer itself).
+//
+// The service answers the calls that the connection's dispatch hands it, presses through
+// ScriptedPanel, and after every handler sends PropertiesChanged with the properties that
+// changed. The receiver commands travel on the same connection (so a monitor of
+// org.vorlane.Panel sees the panel's signals from that one sender). No Qt: dispatching the
+// connection from an event loop is the front end's part.
+//
+// Nothing here blocks: the name is asked for without waiting for the answer, and every reply
+// and signal goes out through the outbox, behind the commands posted before it.
 #include "linux/service/panel_service.h"
 
 #include <array>
 #include <cstring>
-#include <iostream>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -210,8 +222,8 @@ std::string PanelIntrospection() {
     return NodeXml(std::string(kStandardInterfaces) + kPropertiesInterface + "  " + panel + "\n");
 }
 
-PanelService::PanelService(DBusConnection* bus, PanelOutgoing& outgoing, ScriptedPanel& panel)
-    : bus_(bus), outgoing_(outgoing), panel_(panel), shown_(panel.Properties()) {
+PanelService::PanelService(Outbox& outgoing, ScriptedPanel& panel)
+    : bus_(outgoing.Connection()), outgoing_(outgoing), panel_(panel), shown_(panel.Properties()) {
     static const DBusObjectPathVTable object = {
         nullptr, &PanelService::OnMessage, nullptr, nullptr, nullptr, nullptr};
     static const DBusObjectPathVTable parents = {
@@ -254,15 +266,17 @@ void PanelService::OnNameReply(DBusPendingCall* pending, void* self) {
     dbus_uint32_t result = 0;
     if (dbus_set_error_from_message(&error, reply) ||
         !dbus_message_get_args(reply, &error, DBUS_TYPE_UINT32, &result, DBUS_TYPE_INVALID)) {
-        std::cerr << "vorlane: the session bus gave no name " << kPanelBusName << " ("
-                  << (error.message ? error.message : "") << "); scripts reach this panel only"
-                  << " at its unique name\n";
+        service->outgoing_.Log().Report(std::string("the session bus gave no name ") +
+                                        kPanelBusName + " (" +
+                                        (error.message ? error.message : "") +
+                                        "); scripts reach this panel only at its "
+                                        "unique name");
         dbus_error_free(&error);
     } else if (result != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER &&
                result != DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER) {
-        std::cerr << "vorlane: another panel holds " << kPanelBusName
-                  << " on the session bus; scripts reach that one, and this one sends its"
-                  << " commands as before\n";
+        service->outgoing_.Log().Report(std::string("another panel holds ") + kPanelBusName +
+                                        " on the session bus; scripts reach that one, and this "
+                                        "one sends its commands as before");
     }
     dbus_message_unref(reply);
 }

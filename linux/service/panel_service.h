@@ -1,19 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The panel on the session bus, for scripts: the name org.vorlane.Panel, the object
-// /org/vorlane/Panel1 with the interface org.vorlane.Panel1 (linux/service/org.vorlane.Panel1.xml):
-// the methods Press, Activate and Follow and read-only properties announced by
-// PropertiesChanged, beside the standard Introspectable, Properties and Peer (libdbus answers
-// Peer itself).
-//
-// Responsibilities: answers the calls that the connection's dispatch hands it, presses through
-// ScriptedPanel, and after every handler sends PropertiesChanged with the properties that
-// changed. Collaborations: a libdbus connection that the receiver commands travel on too (so a
-// monitor of org.vorlane.Panel sees the panel's signals from that one sender), and the front end
-// behind ScriptedPanel. Libdbus only, no Qt: dispatching the connection from an event loop is
-// the front end's part.
-//
-// Nothing here blocks: the name is asked for without waiting for the answer, and every reply
-// and signal goes out through PanelOutgoing, behind the commands posted before it.
+// The panel on the session bus, for scripts: org.vorlane.Panel at /org/vorlane/Panel1
+// (linux/service/org.vorlane.Panel1.xml). Libdbus only; how it is served, in panel_service.cpp.
 #pragma once
 
 #include <dbus/dbus.h>
@@ -21,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "linux/bus/outbox.h"
 #include "linux/bus/panel_bus.h"
 #include "panel/layout.h"
 
@@ -44,24 +32,6 @@ enum class PressOutcome { Pressed, Hidden, Ended };
 
 struct ServiceMethod;  // a method the service answers, and the arguments it takes
 
-// Where the service's replies and signals go: on the connection that carries the commands,
-// behind every command posted before them. Each call takes over the messages given (nullptr is
-// allowed: out of memory, nothing goes).
-class PanelOutgoing {
-  public:
-    virtual ~PanelOutgoing() = default;
-    // Goes out behind every click so far.
-    virtual void Send(DBusMessage* message) = 0;
-    // The same, but dropped with the last click when that is dropped: what the click changed.
-    virtual void SendWithLastClick(DBusMessage* message) = 0;
-    // How many clicks (handlers that posted commands) there have been, and been dropped.
-    virtual std::uint64_t Clicks() const = 0;
-    virtual std::uint64_t DroppedClicks() const = 0;
-    // The answer to a call whose handlers ran after Clicks() was `clicks_before`: `reply`
-    // when every one of their clicks has gone to the bus, `instead` when any was dropped.
-    virtual void Answer(std::uint64_t clicks_before, DBusMessage* reply, DBusMessage* instead) = 0;
-};
-
 // The running panel, as the service sees it.
 class ScriptedPanel {
   public:
@@ -77,12 +47,13 @@ class ScriptedPanel {
     virtual PanelProperties Properties() = 0;
 };
 
+// Answers the calls that the connection's dispatch hands it, and announces what changed.
 class PanelService {
   public:
-    // Serves the object on `bus` and asks for the name; sends through `outgoing`. Another panel
-    // that holds the name is reported once on stderr; this one goes on, reachable at its unique
-    // name.
-    PanelService(DBusConnection* bus, PanelOutgoing& outgoing, ScriptedPanel& panel);
+    // Serves the object on the outbox's connection and asks for the name; answers through the
+    // outbox. Another panel that holds the name is reported once in the outbox's log; this one
+    // goes on, reachable at its unique name.
+    PanelService(Outbox& outgoing, ScriptedPanel& panel);
     ~PanelService();
     PanelService(const PanelService&) = delete;
     PanelService& operator=(const PanelService&) = delete;
@@ -103,7 +74,7 @@ class PanelService {
     DBusMessage* Introspect(DBusMessage* call);
 
     DBusConnection* bus_;
-    PanelOutgoing& outgoing_;
+    Outbox& outgoing_;
     ScriptedPanel& panel_;
     PanelProperties shown_;           // as the last PropertiesChanged (or the start) told it
     std::uint64_t dropped_seen_ = 0;  // clicks dropped when shown_ was last told

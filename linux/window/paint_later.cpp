@@ -44,14 +44,14 @@ bool PaintLater::eventFilter(QObject* watched, QEvent* event) {
     // kept back, and what is to be painted waits in Qt's repaint manager.
     if (watched == window_) {
         if (event->type() != QEvent::UpdateRequest || !timer_.isActive()) return false;
-        window_held_ = true;
+        window_held_back_ = true;
         return true;
     }
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (button == nullptr || !RepaintsAtOnce(*event)) return false;
     if (button->updatesEnabled()) {
         button->setUpdatesEnabled(false);
-        held_.emplace_back(button);
+        held_back_.emplace_back(button);
     }
     if (!timer_.isActive()) {
         since_first_.start();
@@ -63,10 +63,10 @@ bool PaintLater::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PaintLater::Paint() {
-    for (const QPointer<QAbstractButton>& button : std::exchange(held_, {})) {
+    for (const QPointer<QAbstractButton>& button : std::exchange(held_back_, {})) {
         if (button != nullptr) button->setUpdatesEnabled(true);  // and asks for its paint
     }
-    if (std::exchange(window_held_, false)) {
+    if (std::exchange(window_held_back_, false)) {
         QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest),
                                     Qt::LowEventPriority);
     }

@@ -45,8 +45,8 @@ class PaintLater final : public QObject {
     void Paint();
 
     QWidget* window_;
-    std::vector<QPointer<QAbstractButton>> held_;  // buttons whose updates are off until then
-    bool window_held_ = false;                     // the window's own paint was asked for meanwhile
+    std::vector<QPointer<QAbstractButton>> held_back_;  // buttons whose updates are off
+    bool window_held_back_ = false;  // the window's own paint was asked for meanwhile
     QTimer timer_;
     QElapsedTimer since_first_;  // the first held input of the paint to come
 };

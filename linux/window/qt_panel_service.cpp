@@ -72,8 +72,8 @@ WatchNotifiers* NotifiersOf(DBusWatch* watch) {
 
 QtPanelService::QtPanelService(DBusTransport& transport, PanelWindow& panel,
                                const VorlaneForm& form)
-    : transport_(transport), bus_(transport.Connection()), panel_(panel), form_(form) {
-    if (bus_ == nullptr) return;
+    : outbox_(transport.Outgoing()), bus_(transport.Connection()), panel_(panel), form_(form) {
+    if (outbox_ == nullptr) return;
     dbus_connection_set_max_received_size(bus_, kReceivedBound);
     dbus_connection_set_max_received_unix_fds(bus_, kReceivedDescriptorsBound);
     if (!dbus_connection_set_watch_functions(bus_, &QtPanelService::AddWatch,
@@ -81,9 +81,9 @@ QtPanelService::QtPanelService(DBusTransport& transport, PanelWindow& panel,
                                              &QtPanelService::ToggleWatch, this, nullptr)) {
         return;
     }
-    // The transport writes through the write watch: a read of its own would take in whatever
+    // The outbox writes through the write watch: a read of its own would take in whatever
     // the socket holds, past all that the service holds back.
-    transport_.LeaveIncomingToDispatch([this] {
+    outbox_->LeaveIncomingToDispatch([this] {
         if (write_watch_ != nullptr && dbus_watch_get_enabled(write_watch_)) {
             dbus_watch_handle(write_watch_, DBUS_WATCH_WRITABLE);
         }
@@ -95,7 +95,7 @@ QtPanelService::QtPanelService(DBusTransport& transport, PanelWindow& panel,
     // before the loop next sleeps.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { ScheduleDispatch(); });
-    service_ = std::make_unique<PanelService>(bus_, transport, static_cast<ScriptedPanel&>(*this));
+    service_ = std::make_unique<PanelService>(*outbox_, static_cast<ScriptedPanel&>(*this));
     panel_.AfterEveryHandler([this] { service_->HandlerEnded(); });
 }
 
@@ -103,7 +103,7 @@ QtPanelService::~QtPanelService() {
     if (!service_) return;
     panel_.AfterEveryHandler(nullptr);
     service_.reset();
-    transport_.LeaveIncomingToDispatch(nullptr);
+    outbox_->LeaveIncomingToDispatch(nullptr);
     // libdbus removes every watch through the functions given before: the notifiers go.
     dbus_connection_set_watch_functions(bus_, nullptr, nullptr, nullptr, nullptr, nullptr);
 }

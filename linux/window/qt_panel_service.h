@@ -7,7 +7,7 @@
 // never watched once libdbus has closed it, and holds reading back while what was read waits;
 // dispatches what has come in, in slices between the window's own events; presses a control
 // through the real window, as a click does; reads the properties off the window and the form;
-// tells the service after every handler. Collaborations: DBusTransport (its connection),
+// tells the service after every handler. Collaborations: DBusTransport (its outbox),
 // PanelWindow, VorlaneForm.
 //
 // A flood of calls does not hold up the window: the socket is read only once everything read
@@ -66,7 +66,7 @@ class QtPanelService final : public QObject, private ScriptedPanel {
     void ScheduleDispatch();
     std::string ChosenCaption(ControlId frame) const;
 
-    DBusTransport& transport_;
+    Outbox* outbox_;  // the transport's, nullptr without a bus
     DBusConnection* bus_;
     DBusWatch* read_watch_ = nullptr;  // libdbus's watches for reading and writing, once given
     DBusWatch* write_watch_ = nullptr;

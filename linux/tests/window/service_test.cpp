@@ -47,7 +47,8 @@ struct Panel {
 
     test::TempDir dir;
     FileProfile settings_file{dir.File(kSettingsFileName).string()};
-    DBusTransport transport;
+    BusLog log;
+    DBusTransport transport{log};
     PanelWindow panel;
     VorlaneForm form;
     std::unique_ptr<QtPanelService> service;
@@ -121,7 +122,7 @@ const char* UniqueNameOf(const Panel& panel) {
 TEST(PanelService, PressesThroughTheWindowUntilThePanelHasEnded) {
     ASSERT_TRUE(test::Daemon().Running());
     Panel panel;
-    ASSERT_TRUE(panel.transport.Connected());
+    ASSERT_TRUE(panel.transport.JoinedBus());
     Script script;
     ASSERT_TRUE(script.Connected());
     const char* panel_name = UniqueNameOf(panel);
@@ -144,7 +145,7 @@ TEST(PanelService, PressesThroughTheWindowUntilThePanelHasEnded) {
 TEST(PanelService, ACallReadElsewhereIsStillAnswered) {
     ASSERT_TRUE(test::Daemon().Running());
     Panel panel;
-    ASSERT_TRUE(panel.transport.Connected());
+    ASSERT_TRUE(panel.transport.JoinedBus());
     Script script;
     QTest::qWait(200);  // the panel's own start on the bus (its name) is dispatched first
     DBusPendingCall* pending = script.Send("12M", UniqueNameOf(panel));
@@ -218,7 +219,7 @@ TEST(PanelService, AStalledBusDropsWholeClicksAndTheirPressesSaySo) {
     ReadInWithoutHandling(connection);
     test::Daemon().Freeze();
     for (int i = 0; i < kBeforeTheStall; ++i) dbus_connection_dispatch(connection);
-    std::this_thread::sleep_for(DBusTransport::kStalledAfter + std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(Outbox::kStalledAfter + std::chrono::milliseconds(50));
     while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
     }
     test::Daemon().Thaw();

@@ -4,14 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "linux/bus/outbox.h"
 #include "linux/tests/support/own_bus.h"
 #include "linux/transport/dbus_transport.h"
 
 namespace vorlane {
 namespace {
+
+// The transport's pump is a timer on Qt's event loop: the tests run inside a QCoreApplication.
+class QtEventLoop final : public testing::Environment {
+  public:
+    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+  private:
+    int argc_ = 1;
+    char name_[16] = "transport_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+testing::Environment* const kQtEventLoop = testing::AddGlobalTestEnvironment(new QtEventLoop);
 
 using test::Command;
 using test::Daemon;
@@ -21,8 +37,9 @@ using test::TheListener;
 TEST(DBusTransportTest, AHandlersPostsArriveTogetherWhenItEnds) {
     ASSERT_TRUE(Daemon().Running());
     Listener& listener = TheListener();
-    DBusTransport transport;
-    ASSERT_TRUE(transport.Connected());
+    BusLog log;
+    DBusTransport transport(log);
+    ASSERT_TRUE(transport.JoinedBus());
 
     const std::vector<Command> click = {
         {0x90, 1}, {0x50, 7200000}, {0x60, 150000}, {0x80, 4}, {0x70, 7200000}};
@@ -52,8 +69,9 @@ TEST(DBusTransportTest, AHandlersPostsArriveTogetherWhenItEnds) {
 TEST(DBusTransportTest, AStoppedBusHoldsNoPostAndKeepsTheLatest) {
     ASSERT_TRUE(Daemon().Running());
     Listener& listener = TheListener();
-    DBusTransport transport;
-    ASSERT_TRUE(transport.Connected());
+    BusLog log;
+    DBusTransport transport(log);
+    ASSERT_TRUE(transport.JoinedBus());
 
     std::int32_t posted = 0;
     const auto handler = [&] {
@@ -64,7 +82,7 @@ TEST(DBusTransportTest, AStoppedBusHoldsNoPostAndKeepsTheLatest) {
     for (int handlers = 0; handlers < 3000; ++handlers)
         handler();  // far more than the socket and the bound hold
     // Only a bus that has taken nothing for a while counts as one that takes nothing.
-    std::this_thread::sleep_for(DBusTransport::kStalledAfter + std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(Outbox::kStalledAfter + std::chrono::milliseconds(20));
     for (int handlers = 0; handlers < 300; ++handlers) handler();
     Daemon().Thaw();
     const std::int32_t after_thaw = posted;
@@ -96,8 +114,9 @@ TEST(DBusTransportTest, AStoppedBusHoldsNoPostAndKeepsTheLatest) {
 TEST(DBusTransportTest, AFloodOfClicksOnALiveBusLosesNothing) {
     ASSERT_TRUE(Daemon().Running());
     Listener& listener = TheListener();
-    DBusTransport transport;
-    ASSERT_TRUE(transport.Connected());
+    BusLog log;
+    DBusTransport transport(log);
+    ASSERT_TRUE(transport.JoinedBus());
 
     constexpr std::int32_t kPosts = 50000;
     for (std::int32_t posted = 0; posted < kPosts;) {
@@ -116,8 +135,9 @@ TEST(DBusTransportTest, AFloodOfClicksOnALiveBusLosesNothing) {
 TEST(DBusTransportTest, EveryCommandArrivesAsPostedHoweverOftenItComes) {
     ASSERT_TRUE(Daemon().Running());
     Listener& listener = TheListener();
-    DBusTransport transport;
-    ASSERT_TRUE(transport.Connected());
+    BusLog log;
+    DBusTransport transport(log);
+    ASSERT_TRUE(transport.JoinedBus());
 
     std::vector<Command> posted;
     for (std::int32_t click = 0; click < 1000; ++click) {
@@ -139,9 +159,3 @@ TEST(DBusTransportTest, EveryCommandArrivesAsPostedHoweverOftenItComes) {
 
 }  // namespace
 }  // namespace vorlane
-
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
