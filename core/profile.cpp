@@ -53,15 +53,15 @@ FileProfile::FileProfile(std::string path) : path_(std::move(path)) {}
 
 std::optional<std::string> FileProfile::Lookup(std::string_view section,
                                                std::string_view key) const {
-    if (held_) {
-        for (std::size_t i = 0; i < held_keys_.size(); ++i) {
-            if (profile_text::SameName(held_keys_[i].section, section) &&
-                profile_text::SameName(held_keys_[i].key, key)) {
-                return held_values_[i];
+    if (reading_) {
+        for (std::size_t i = 0; i < reading_keys_.size(); ++i) {
+            if (profile_text::SameName(reading_keys_[i].section, section) &&
+                profile_text::SameName(reading_keys_[i].key, key)) {
+                return reading_values_[i];
             }
         }
-        if (!*held_) return std::nullopt;
-        return profile_text::Find(**held_, section, key);
+        if (!*reading_) return std::nullopt;
+        return profile_text::Find(**reading_, section, key);
     }
     const std::optional<std::string> text = file_system::ReadRegularFile(path_);
     if (!text) return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<std::string> FileProfile::Lookup(std::string_view section,
 
 void FileProfile::ReadTogether(std::span<const ProfileKey> keys,
                                const std::function<void()>& reads) {
-    if (held_) {
+    if (reading_) {
         reads();
         return;
     }
@@ -78,14 +78,14 @@ void FileProfile::ReadTogether(std::span<const ProfileKey> keys,
     struct LetGo {
         FileProfile& profile;
         ~LetGo() {
-            profile.held_.reset();
-            profile.held_keys_.clear();
-            profile.held_values_.clear();
+            profile.reading_.reset();
+            profile.reading_keys_.clear();
+            profile.reading_values_.clear();
         }
     } let_go{*this};
-    held_.emplace(file_system::ReadRegularFile(path_));
-    held_keys_.assign(keys.begin(), keys.end());
-    held_values_ = *held_ ? profile_text::FindAll(**held_, keys)
+    reading_.emplace(file_system::ReadRegularFile(path_));
+    reading_keys_.assign(keys.begin(), keys.end());
+    reading_values_ = *reading_ ? profile_text::FindAll(**reading_, keys)
                           : std::vector<std::optional<std::string>>(keys.size());
     reads();
 }
@@ -110,9 +110,9 @@ void FileProfile::WriteStrings(std::string_view section, std::initializer_list<E
 
 std::error_code FileProfile::Write(std::string_view section, std::initializer_list<Entry> entries) {
     // A write inside ReadTogether: the reads after it go to the file.
-    held_.reset();
-    held_keys_.clear();
-    held_values_.clear();
+    reading_.reset();
+    reading_keys_.clear();
+    reading_values_.clear();
     fs::path target;
     if (const std::error_code error = WriteTarget(path_, target)) return error;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");

@@ -104,9 +104,9 @@ class FileProfile final : public Profile {
     std::string path_;
     // Inside ReadTogether: the one reading of the file, which may be of no file, and the
     // values of the keys it was given.
-    std::optional<std::optional<std::string>> held_;
-    std::vector<ProfileKey> held_keys_;
-    std::vector<std::optional<std::string>> held_values_;
+    std::optional<std::optional<std::string>> reading_;
+    std::vector<ProfileKey> reading_keys_;
+    std::vector<std::optional<std::string>> reading_values_;
 };
 
 }  // namespace vorlane
