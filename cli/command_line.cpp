@@ -2,13 +2,13 @@
 // The words are read as getopt_long reads them, and the mistakes named as the programs always
 // named them, the same on every platform:
 // - "--" ends the options; "-" and every word not starting with '-' is another word, which ends
-//   the options (Order::kOptionsFirst) or is put aside for later (Order::kAnywhere);
+//   the options (Order::OptionsFirst) or is put aside for later (Order::Anywhere);
 // - a long option's value follows an '=' or is the next word, whatever that word is; an option
 //   that takes no value given one with '=' is a mistake;
 // - "-qv" is -q and -v; a letter that takes a value has the rest of its word, or the next one;
-// - with Spelling::kGnu a unique beginning of a name stands for it, and one that several names
+// - with Spelling::Gnu a unique beginning of a name stands for it, and one that several names
 //   share is ambiguous; a whole name wins over the longer ones it begins (--style, --stylesheet);
-// - with Spelling::kInFull a word of one dash is a name too (-platform), unless it is no beginning
+// - with Spelling::InFull a word of one dash is a name too (-platform), unless it is no beginning
 //   of any name and starts with a letter ("-hV"); a beginning is unknown, even one several names
 //   share (-plat), but the value is looked at first ("-plat" alone needs a value).
 #include "cli/command_line.h"
@@ -77,12 +77,12 @@ Scan::Scan(const CommandLine& line, int argc, char* argv[], const Reader& reader
 }
 
 bool Scan::InOrder() const {
-    return line_.order == Order::kOptionsFirst || std::getenv("POSIXLY_CORRECT") != nullptr;
+    return line_.order == Order::OptionsFirst || std::getenv("POSIXLY_CORRECT") != nullptr;
 }
 
 Reading Scan::Run() {
     const auto mistake = [](std::string problem) {
-        return Reading{Outcome::kMistake, std::move(problem)};
+        return Reading{Outcome::Mistake, std::move(problem)};
     };
     const bool in_order = InOrder();
     while (next_ < words_.size()) {
@@ -101,19 +101,19 @@ Reading Scan::Run() {
     if (reader_.check_options) {
         if (Problem problem = reader_.check_options()) return mistake(std::move(*problem));
     }
-    if (help_) return {Outcome::kHelp, {}};
-    if (version_) return {Outcome::kVersion, {}};
+    if (help_) return {Outcome::Help, {}};
+    if (version_) return {Outcome::Version, {}};
     if (first_other_) return mistake(UnexpectedArgument(*first_other_));
     if (reader_.check_run) {
         if (Problem problem = reader_.check_run()) return mistake(std::move(*problem));
     }
-    return {Outcome::kRun, {}};
+    return {Outcome::Run, {}};
 }
 
 Problem Scan::Word(std::string_view word) {
     if (word.starts_with("--")) return Long(word.substr(2), "--");
     const std::string_view text = word.substr(1);
-    if (line_.spelling == Spelling::kInFull && (text.size() > 1 || !WithLetter(text[0]))) {
+    if (line_.spelling == Spelling::InFull && (text.size() > 1 || !WithLetter(text[0]))) {
         if (Find(text.substr(0, text.find('='))).count > 0 || !WithLetter(text[0]))
             return Long(text, "-");
     }
@@ -127,7 +127,7 @@ Problem Scan::Long(std::string_view text, std::string_view dashes) {
     const Match match = name.empty() ? Match{} : Find(name);
     if (match.count == 0) return UnknownOption(written);
     if (match.count > 1)
-        return line_.spelling == Spelling::kGnu ? Ambiguous(written) : UnknownOption(written);
+        return line_.spelling == Spelling::Gnu ? Ambiguous(written) : UnknownOption(written);
     std::string_view value;
     if (match.option->value.empty()) {
         if (equals != std::string_view::npos) return UnwantedValue(written);
@@ -138,14 +138,14 @@ Problem Scan::Long(std::string_view text, std::string_view dashes) {
     } else {
         return MissingValue(written);
     }
-    if (!match.whole && line_.spelling == Spelling::kInFull) return UnknownOption(written);
+    if (!match.whole && line_.spelling == Spelling::InFull) return UnknownOption(written);
     return Take(*match.option, value);
 }
 
 Problem Scan::Letters(std::string_view word) {
     for (std::size_t i = 1; i < word.size(); ++i) {
         // A word of one dash is named whole where it may be a long option's.
-        const std::string written = line_.spelling == Spelling::kInFull
+        const std::string written = line_.spelling == Spelling::InFull
                                         ? std::string(word.substr(0, word.find('=')))
                                         : std::string{'-', word[i]};
         const Option* option = WithLetter(word[i]);
@@ -229,10 +229,10 @@ std::optional<int> ReadCommandLine(const CommandLine& line, int argc, char* argv
                                    const Reader& reader, const Output& output) {
     const Reading reading = Read(line, argc, argv, reader);
     switch (reading.outcome) {
-        case Outcome::kRun: return std::nullopt;
-        case Outcome::kHelp: output.out(reader.help()); return 0;
-        case Outcome::kVersion: output.out(VersionLine(line.program) + "\n"); return 0;
-        case Outcome::kMistake: break;
+        case Outcome::Run: return std::nullopt;
+        case Outcome::Help: output.out(reader.help()); return 0;
+        case Outcome::Version: output.out(VersionLine(line.program) + "\n"); return 0;
+        case Outcome::Mistake: break;
     }
     output.err(MistakeText(line.program, reading.problem));
     return kUsageError;

@@ -15,14 +15,14 @@ namespace vorlane::cli {
 
 // Where a program's options may stand among its other words.
 enum class Order {
-    kOptionsFirst,  // the first other word ends the options: what follows is the program's
-    kAnywhere,      // anywhere, as GNU programs read them (but kOptionsFirst with POSIXLY_CORRECT)
+    OptionsFirst,  // the first other word ends the options: what follows is the program's
+    Anywhere,      // anywhere, as GNU programs read them (but OptionsFirst with POSIXLY_CORRECT)
 };
 
 // How a program's long options are written.
 enum class Spelling {
-    kGnu,     // --name, or a beginning of it that no other option has
-    kInFull,  // -name or --name, and only in full, as Qt reads its own options
+    Gnu,     // --name, or a beginning of it that no other option has
+    InFull,  // -name or --name, and only in full, as Qt reads its own options
 };
 
 // One option of a program: a row of its table.
@@ -38,8 +38,8 @@ struct Option {
 struct CommandLine {
     std::string_view program;  // "vorlane-monitor", as its mistakes and its version name it
     std::span<const Option> options;
-    Order order = Order::kOptionsFirst;
-    Spelling spelling = Spelling::kGnu;
+    Order order = Order::OptionsFirst;
+    Spelling spelling = Spelling::Gnu;
     std::size_t help_column = 0;  // where the explanations start in the help's lines
 };
 
@@ -58,11 +58,11 @@ struct Reader {
     std::function<Problem()> check_run = nullptr;
 };
 
-enum class Outcome { kRun, kHelp, kVersion, kMistake };
+enum class Outcome { Run, Help, Version, Mistake };
 
 struct Reading {
-    Outcome outcome = Outcome::kRun;
-    std::string problem;  // for kMistake
+    Outcome outcome = Outcome::Run;
+    std::string problem;  // for Mistake
 };
 
 // Reads argv[1] on: the first mistake is the answer; else --help, else --version; else a word

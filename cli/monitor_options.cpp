@@ -38,7 +38,7 @@ std::optional<int> ReadCommandLine(int argc, char* argv[], bool with_timestamps,
     const cli::CommandLine line{
         .program = "vorlane-monitor",
         .options = std::span(kOptions).first(with_timestamps ? 2 : 1),
-        .order = cli::Order::kOptionsFirst,
+        .order = cli::Order::OptionsFirst,
         .help_column = 18,
     };
     const cli::Reader reader{

@@ -44,7 +44,7 @@ constexpr cli::Option kOptions[] = {
 constexpr cli::CommandLine kCommandLine{
     .program = "vorlane-rigctl",
     .options = kOptions,
-    .order = cli::Order::kAnywhere,
+    .order = cli::Order::Anywhere,
     .help_column = 22,
 };
 
@@ -272,12 +272,12 @@ Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& probl
     cli::Reading reading = cli::Read(kCommandLine, argc, argv, reader.ToReader());
     problem = std::move(reading.problem);
     switch (reading.outcome) {
-        case cli::Outcome::kRun: return Parsed::kRun;
-        case cli::Outcome::kHelp: return Parsed::kHelp;
-        case cli::Outcome::kVersion: return Parsed::kVersion;
-        case cli::Outcome::kMistake: break;
+        case cli::Outcome::Run: return Parsed::Run;
+        case cli::Outcome::Help: return Parsed::Help;
+        case cli::Outcome::Version: return Parsed::Version;
+        case cli::Outcome::Mistake: break;
     }
-    return Parsed::kBad;
+    return Parsed::Bad;
 }
 
 std::optional<int> ReadCommandLine(int argc, char* argv[], Options& options) {

@@ -41,7 +41,7 @@ std::optional<Endpoint> ParseServer(std::string_view text, std::string& problem)
 std::string Usage();
 std::string VersionLine();  // "vorlane-rigctl 1.2"
 
-enum class Parsed { kRun, kHelp, kVersion, kBad };
+enum class Parsed { Run, Help, Version, Bad };
 // On kBad, `problem` names the option and what is wrong with it.
 Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& problem);
 

@@ -63,8 +63,8 @@ void Check(const std::vector<Case>& cases, Order order, Spelling spelling) {
     }
 }
 
-constexpr Outcome kRun = Outcome::kRun;
-constexpr Outcome kMistake = Outcome::kMistake;
+constexpr Outcome kRun = Outcome::Run;
+constexpr Outcome kMistake = Outcome::Mistake;
 
 TEST(CommandLine, GnuOptionsTheirValuesAndTheirBeginnings) {
     Check(
@@ -80,7 +80,7 @@ TEST(CommandLine, GnuOptionsTheirValuesAndTheirBeginnings) {
             {{"-q", "-n5", "-qn", "6", "-n", "-q"}, "4=;5=5;4=;5=6;5=-q;", kRun},
             {{"--co", "3"}, "", kMistake, "option '--co' is ambiguous"},
             {{"--st=x"}, "", kMistake, "option '--st' is ambiguous"},
-            {{"--h"}, "", Outcome::kHelp},
+            {{"--h"}, "", Outcome::Help},
             {{"--x"}, "", kMistake, "unknown option '--x'"},
             {{"--=3"}, "", kMistake, "unknown option '--'"},
             {{"--bogus"}, "", kMistake, "unknown option '--bogus'"},
@@ -93,10 +93,10 @@ TEST(CommandLine, GnuOptionsTheirValuesAndTheirBeginnings) {
             {{"--count=bad", "--bogus"}, "", kMistake, "bad value"},
             // The first mistake is the answer, even after --help; --help wins over --version.
             {{"--help", "--bogus"}, "", kMistake, "unknown option '--bogus'"},
-            {{"-V", "-h"}, "", Outcome::kHelp},
-            {{"--version"}, "", Outcome::kVersion},
+            {{"-V", "-h"}, "", Outcome::Help},
+            {{"--version"}, "", Outcome::Version},
         },
-        Order::kOptionsFirst, Spelling::kGnu);
+        Order::OptionsFirst, Spelling::Gnu);
 }
 
 TEST(CommandLine, OptionsFirstOrAnywhere) {
@@ -106,22 +106,22 @@ TEST(CommandLine, OptionsFirstOrAnywhere) {
             {{"-q", "extra", "-q"}, "4=;", kMistake, "unexpected argument 'extra'"},
             {{"extra", "--bogus"}, "", kMistake, "unexpected argument 'extra'"},
             {{"extra", "--help"}, "", kMistake, "unexpected argument 'extra'"},
-            {{"--help", "extra"}, "", Outcome::kHelp},
+            {{"--help", "extra"}, "", Outcome::Help},
             {{"-", "-q"}, "", kMistake, "unexpected argument '-'"},
             {{"--", "-q"}, "", kMistake, "unexpected argument '-q'"},
             {{"-q", "--"}, "4=;", kRun},
         },
-        Order::kOptionsFirst, Spelling::kGnu);
+        Order::OptionsFirst, Spelling::Gnu);
     Check(
         {
             {{"-q", "extra", "-q"}, "4=;4=;", kMistake, "unexpected argument 'extra'"},
             {{"extra", "--bogus"}, "", kMistake, "unknown option '--bogus'"},
-            {{"extra", "--help"}, "", Outcome::kHelp},
+            {{"extra", "--help"}, "", Outcome::Help},
             {{"one", "-q", "--", "-q"}, "4=;", kMistake, "unexpected argument 'one'"},
             {{"-q", "--", "-q"}, "4=;", kMistake, "unexpected argument '-q'"},
             {{"--count", "extra", "-q"}, "0=extra;4=;", kRun},
         },
-        Order::kAnywhere, Spelling::kGnu);
+        Order::Anywhere, Spelling::Gnu);
 }
 
 TEST(CommandLine, OptionsAnywhereStayFirstUnderPosixlyCorrect) {
@@ -130,7 +130,7 @@ TEST(CommandLine, OptionsAnywhereStayFirstUnderPosixlyCorrect) {
 #else
     setenv("POSIXLY_CORRECT", "1", 1);
 #endif
-    const Result result = ReadWords({"extra", "--help"}, Order::kAnywhere, Spelling::kGnu);
+    const Result result = ReadWords({"extra", "--help"}, Order::Anywhere, Spelling::Gnu);
 #ifdef _WIN32
     _putenv_s("POSIXLY_CORRECT", "");
 #else
@@ -143,8 +143,8 @@ TEST(CommandLine, NamesInFullWithOneDashOrTwo) {
     Check(
         {
             {{"-count", "3", "--style=x", "-stylesheet", "y"}, "0=3;2=x;3=y;", kRun},
-            {{"-qn5", "-hV"}, "4=;5=5;", Outcome::kHelp},  // no beginning of a name: letters
-            {{"-h", "--version"}, "", Outcome::kHelp},
+            {{"-qn5", "-hV"}, "4=;5=5;", Outcome::Help},  // no beginning of a name: letters
+            {{"-h", "--version"}, "", Outcome::Help},
             // A beginning is no name here, whether one name or several begin so.
             {{"--cou", "3"}, "", kMistake, "unknown option '--cou'"},
             {{"-co", "3"}, "", kMistake, "unknown option '-co'"},
@@ -160,7 +160,7 @@ TEST(CommandLine, NamesInFullWithOneDashOrTwo) {
             {{"-=x"}, "", kMistake, "unknown option '-'"},
             {{"extra"}, "", kMistake, "unexpected argument 'extra'"},
         },
-        Order::kOptionsFirst, Spelling::kInFull);
+        Order::OptionsFirst, Spelling::InFull);
 }
 
 TEST(CommandLine, TheProgramChecksTheOptionsBeforeTheHelpAndLastBeforeItRuns) {
@@ -182,17 +182,17 @@ TEST(CommandLine, TheProgramChecksTheOptionsBeforeTheHelpAndLastBeforeItRuns) {
     };
     for (const auto& [words, expected] : cases) {
         checked.clear();
-        ReadWords(words, Order::kOptionsFirst, Spelling::kGnu, reader);
+        ReadWords(words, Order::OptionsFirst, Spelling::Gnu, reader);
         EXPECT_EQ(checked, expected) << testing::PrintToString(words);
     }
-    EXPECT_EQ(ReadWords({"-q"}, Order::kOptionsFirst, Spelling::kGnu, reader).reading.problem,
+    EXPECT_EQ(ReadWords({"-q"}, Order::OptionsFirst, Spelling::Gnu, reader).reading.problem,
               "not with these");
 }
 
 TEST(CommandLine, SlashQuestionMarkIsTheHelpOnWindowsOnly) {
-    const Result result = ReadWords({"/?"}, Order::kOptionsFirst, Spelling::kGnu);
+    const Result result = ReadWords({"/?"}, Order::OptionsFirst, Spelling::Gnu);
 #ifdef _WIN32
-    EXPECT_EQ(result.reading.outcome, Outcome::kHelp);
+    EXPECT_EQ(result.reading.outcome, Outcome::Help);
 #else
     EXPECT_EQ(result.reading.problem, "unexpected argument '/?'");
 #endif

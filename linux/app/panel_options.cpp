@@ -52,8 +52,8 @@ constexpr cli::Option kOptions[] = {
 constexpr cli::CommandLine kCommandLine{
     .program = "vorlane",
     .options = kOptions,
-    .order = cli::Order::kOptionsFirst,
-    .spelling = cli::Spelling::kInFull,
+    .order = cli::Order::OptionsFirst,
+    .spelling = cli::Spelling::InFull,
     .help_column = 19,
 };
 

@@ -20,7 +20,7 @@ namespace {
 constexpr cli::CommandLine kCommandLine{
     .program = "vorlane",
     .options = {},
-    .order = cli::Order::kOptionsFirst,
+    .order = cli::Order::OptionsFirst,
     .help_column = 18,
 };
 
