@@ -17,7 +17,8 @@ endif()
 #              [RESOURCE_LOCK name] [FIXTURE name])
 #   One test program over the test support, GoogleTest and LIBRARIES, run by CTest as the test
 #   NAME. The program is called NAME too, or PROGRAM. MAIN is the library giving main()
-#   (GoogleTest's by default; NONE when the sources have their own). WRAPPER runs the program:
+#   (GoogleTest's by default); NONE links no GoogleTest, for a program with a main of its own
+#   (one that runs GoogleTest itself lists GTest::gtest in LIBRARIES). WRAPPER runs the program:
 #   `WRAPPER ${DBUS_RUN_SESSION} --` puts it on a bus of its own. Further runs of the same
 #   program (another scale, another Wine prefix) are vorlane_test_run.
 function(vorlane_test name)
@@ -43,15 +44,14 @@ endfunction()
 # program without a test of its own, for vorlane_test_run or a script that drives it.
 function(vorlane_test_program name)
   cmake_parse_arguments(ARG "" "MAIN" "SOURCES;LIBRARIES" ${ARGN})
-  set(main GTest::gtest_main)
+  set(main GTest::gtest GTest::gtest_main)
   if(ARG_MAIN STREQUAL "NONE")
     set(main "")
   elseif(ARG_MAIN)
-    set(main ${ARG_MAIN})
+    set(main GTest::gtest ${ARG_MAIN})
   endif()
   add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} vorlane::test_support GTest::gtest
-                                        ${main})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} vorlane::test_support ${main})
   vorlane_warnings(${name})
 endfunction()
 
