@@ -8,9 +8,9 @@ here is ended by its pid.
 
 Start-up: the time from starting a program to its window being mapped on the X server (seen
 through the root window's substructure events) and to its first command at a listener
-(vorlane-monitor --timestamps, another process), for vorlane, vorlane-bench-minimal (the same
-22 widgets and nothing else) and vorlane-bench-qt (a QApplication that sends at once), started
-alternately the same way. Peak memory: VmHWM of each program once its window is shown.
+(vorlane-monitor --timestamps, another process), for vorlane, vorlane-bench-minimal (the
+layout's widgets and nothing else) and vorlane-bench-qt (a QApplication that sends at once),
+started alternately the same way. Peak memory: VmHWM of each program once its window is shown.
 
 A click: vorlane-bench-xclick presses and releases the mouse over "40M" through XTest, as a real
 mouse does, and listens on the bus itself: from the release leaving the clicker to the fifth

@@ -6,7 +6,7 @@ through linux/bench/run.
 
 N callers (linux_test_press_client) each send their Press calls to vorlane all at once, without
 waiting for the answers. Meanwhile the window manager's ping (_NET_WM_PING, sent as a window
-manager sends it) goes to vorlane and to vorlane-bench-minimal (the same 22 widgets, no bus) in
+manager sends it) goes to vorlane and to vorlane-bench-minimal (the layout's widgets, no bus) in
 turn, A, B, A, B, every 20 ms, each timed to its answer at the root window; and every fifth round
 a real click (XTest) on a gain option of vorlane that no band sets, timed from the release
 leaving this process to the option's command at vorlane-monitor --timestamps (another process,

@@ -5,7 +5,7 @@
 
 In the Wine session that windows/tools/wine/session started in SESSION_DIR (its Xvfb display and its
 wineserver, which stays up, so that each start is the program's own and not Wine's), vorlane.exe
-and vorlane-bench-minimal.exe (a plain Win32 window with the same 22 controls and nothing else)
+and vorlane-bench-minimal.exe (a plain Win32 window with the layout's controls and nothing else)
 are started in turn, N times each, after one start each that is not counted. A start is timed
 from starting `wine PROGRAM` to the program's window being mapped on the display (its MapNotify,
 seen through the root window's substructure events); the window is then closed as a window
