@@ -86,7 +86,7 @@ void FileProfile::ReadTogether(std::span<const ProfileKey> keys,
     reading_.emplace(file_system::ReadRegularFile(path_));
     reading_keys_.assign(keys.begin(), keys.end());
     reading_values_ = *reading_ ? profile_text::FindAll(**reading_, keys)
-                          : std::vector<std::optional<std::string>>(keys.size());
+                                : std::vector<std::optional<std::string>>(keys.size());
     reads();
 }
 

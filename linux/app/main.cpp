@@ -54,8 +54,8 @@ int main(int argc, char* argv[]) {
     vorlane::DBusTransport transport(bus_log);
     if (!transport.JoinedBus()) {
         vorlane::KeepOffTheSessionBus();
-    } else if (const auto another = vorlane::AnotherPanelHasTheFile(transport.Connection(),
-                                                                    options.settings.path)) {
+    } else if (const auto another =
+                   vorlane::AnotherPanelHasTheFile(transport.Connection(), options.settings.path)) {
         // Before anything is sent: the panel that has the file keeps the receiver as it is.
         std::cerr << *another << std::endl;
         return 0;

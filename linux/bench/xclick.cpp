@@ -202,10 +202,10 @@ class Clicker {
         const int dpi = 96;
         int x = 0, y = 0;
         Window child = 0;
-        XTranslateCoordinates(
-            display_, targets_.front().window, DefaultRootWindow(display_),
-            vorlane::TwipsToPixels(place.left + control->width_twips / 2, dpi),
-            vorlane::TwipsToPixels(place.top + control->height_twips / 2, dpi), &x, &y, &child);
+        XTranslateCoordinates(display_, targets_.front().window, DefaultRootWindow(display_),
+                              vorlane::TwipsToPixels(place.left + control->width_twips / 2, dpi),
+                              vorlane::TwipsToPixels(place.top + control->height_twips / 2, dpi),
+                              &x, &y, &child);
         return {x, y};
     }
 

@@ -13,9 +13,8 @@ std::string CommandSignalName() {
 DBusConnection* ListenForCommands(std::string& why) {
     DBusConnection* bus = OpenSessionBus(kBusAnswerBound, why);
     if (bus == nullptr) return nullptr;
-    const std::string rule = std::string("type='signal',path='") + kReceiverPath +
-                             "',interface='" + kReceiverInterface + "',member='" +
-                             std::string(kMessageName) + "'";
+    const std::string rule = std::string("type='signal',path='") + kReceiverPath + "',interface='" +
+                             kReceiverInterface + "',member='" + std::string(kMessageName) + "'";
     DBusMessage* reply = CallBus(bus, "AddMatch", rule, why);
     if (reply == nullptr) {
         dbus_connection_close(bus);

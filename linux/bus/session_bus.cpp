@@ -33,8 +33,7 @@ bool DBusLaunchInstalled() {
 }  // namespace
 
 int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -104,8 +103,8 @@ namespace {
 
 // Hello, the bus's greeting: its answer is the connection's unique name.
 bool Greet(DBusConnection* bus, std::chrono::milliseconds bound, std::string& why) {
-    DBusMessage* hello =
-        dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+    DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                      DBUS_INTERFACE_DBUS, "Hello");
     if (hello == nullptr) {
         why = "out of memory";
         return false;

@@ -60,8 +60,9 @@ int main(int argc, char* argv[]) {
     }
     // The last read may have brought commands along with the end of the connection.
     if (!vorlane::TakeCommands(bus, print)) return 0;
-    std::fputs("vorlane-monitor: the session bus has gone (its daemon ended or closed the "
-               "connection)\n",
-               stderr);
+    std::fputs(
+        "vorlane-monitor: the session bus has gone (its daemon ended or closed the "
+        "connection)\n",
+        stderr);
     return 1;
 }

@@ -32,7 +32,7 @@ namespace vorlane {
 
 class PaintLater final : public QObject {
   public:
-    static constexpr int kPauseMs = 1;       // input this long apart ends a burst
+    static constexpr int kPauseMs = 1;         // input this long apart ends a burst
     static constexpr int kPaintWithinMs = 16;  // a frame at 60 Hz
 
     explicit PaintLater(QWidget* window);  // the window that holds the buttons

@@ -58,7 +58,7 @@ class ServerSocket final : public Socket {
 
     bool up = true;
     bool knows_vfo_info = false;  // as rigctld does; otherwise "RPRT 0", as nothing asked
-    bool hold_replies = false;  // the test delivers them later
+    bool hold_replies = false;    // the test delivers them later
     std::int32_t hz = 145000000;
     std::string mode = "FM";
     bool tells_ptt = false;

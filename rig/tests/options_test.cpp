@@ -53,12 +53,9 @@ TEST(RigOptions, GoodCommandLinesNameTheirServers) {
         EXPECT_EQ(Names(result.options), names) << result.problem;
     }
     const std::vector<std::pair<std::vector<std::string>, Verbosity>> levels = {
-        {{}, Verbosity::Normal},
-        {{"--quiet"}, Verbosity::Quiet},
-        {{"-q"}, Verbosity::Quiet},
-        {{"--verbose"}, Verbosity::Verbose},
-        {{"-v"}, Verbosity::Verbose},
-        {{"-v", "--verbose"}, Verbosity::Verbose},
+        {{}, Verbosity::Normal},      {{"--quiet"}, Verbosity::Quiet},
+        {{"-q"}, Verbosity::Quiet},   {{"--verbose"}, Verbosity::Verbose},
+        {{"-v"}, Verbosity::Verbose}, {{"-v", "--verbose"}, Verbosity::Verbose},
     };
     for (const auto& [arguments, verbosity] : levels)
         EXPECT_EQ(Parse(arguments).options.verbosity, verbosity)

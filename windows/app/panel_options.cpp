@@ -63,7 +63,8 @@ void PrintOrShow(DWORD which, const std::string& text) {
 }
 
 std::string Help() {
-    const SettingsPlace settings = ChooseSettingsFile(GatherSettingsFacts(RunningProgramDirectory()));
+    const SettingsPlace settings =
+        ChooseSettingsFile(GatherSettingsFacts(RunningProgramDirectory()));
     return "usage: vorlane [--help] [--version]\n"
            "A control panel for an amateur-radio receiver program: each click becomes\n"
            "window messages for the receiver running beside it.\n"

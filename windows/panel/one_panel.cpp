@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "panel/layout.h"
 #include "core/wide_text.h"
+#include "panel/layout.h"
 #include "panel/one_panel.h"
 
 namespace vorlane::win32 {

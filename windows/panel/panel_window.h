@@ -61,8 +61,8 @@ class PanelWindow final : public WindowBase, public FormToolkit {
     void CreateControls();
     void MakeFont();
     void FitCallSign();  // Label1's font, and whether the call sign is cut
-    void LayOut();      // places every control at dpi_ and sizes the window
-    void SizeWindow();  // the window's frame around the client area at dpi_
+    void LayOut();       // places every control at dpi_ and sizes the window
+    void SizeWindow();   // the window's frame around the client area at dpi_
     void GiveTabStopToChoice(ControlId option);
     static LRESULT CALLBACK OptionMessage(HWND control, UINT message, WPARAM wparam, LPARAM lparam,
                                           UINT_PTR id, DWORD_PTR window);

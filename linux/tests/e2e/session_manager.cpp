@@ -40,7 +40,8 @@ Bool AcceptLocalHost(char* /*host*/) { return True; }
 Status RegisterClient(SmsConn client, SmPointer, char* previous_id) {
     std::free(previous_id);
     char* id = SmsGenerateClientID(client);
-    const Status replied = SmsRegisterClientReply(client, id != nullptr ? id : const_cast<char*>("1"));
+    const Status replied =
+        SmsRegisterClientReply(client, id != nullptr ? id : const_cast<char*>("1"));
     std::free(id);
     g_client = client;
     TellTheTest("registered");

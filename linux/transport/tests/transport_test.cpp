@@ -93,9 +93,11 @@ TEST(DBusTransportTest, AStoppedBusHoldsNoPostAndKeepsTheLatest) {
         listener.Read(1);
     }
     const std::int32_t last = posted - 1;
-    listener.ReadUntil(static_cast<std::size_t>(posted), [] {
-        QCoreApplication::processEvents();
-    }, [&] { return !listener.got.empty() && listener.got.back() == Command{0x50, last}; });
+    listener.ReadUntil(
+        static_cast<std::size_t>(posted), [] { QCoreApplication::processEvents(); },
+        [&] {
+            return !listener.got.empty() && listener.got.back() == Command{0x50, last};
+        });
     ASSERT_FALSE(listener.got.empty());
     EXPECT_EQ(listener.got.back(), (Command{0x50, last}));
     EXPECT_LT(listener.got.size(), static_cast<std::size_t>(posted)) << "some were dropped";

@@ -198,8 +198,9 @@ TEST(CommandLine, TheBridge) {
               {"--quiet=yes", 2, "", ExpectedMistake(r, "option '--quiet' takes no value")},
               {"4532", 2, "", ExpectedMistake(r, "unexpected argument '4532'")},
               {"--quiet --verbose", 2, "",
-               ExpectedMistake(r, "options '--quiet' and '--verbose' exclude each other: give "
-                                  "one of them")},
+               ExpectedMistake(r,
+                               "options '--quiet' and '--verbose' exclude each other: give "
+                               "one of them")},
           });
 }
 

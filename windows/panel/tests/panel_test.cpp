@@ -476,14 +476,17 @@ TEST(PanelProgram, ItsIconLoadsAtEachSystemSizeWithAlpha) {
             GetObjectA(info.hbmColor, sizeof bitmap, &bitmap);
             EXPECT_EQ(bitmap.bmWidth, size);
             BITMAPINFO format{};
-            format.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+            format.bmiHeader = {
+                sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
             std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size * size));
             GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(size), pixels.data(), &format,
                       DIB_RGB_COLORS);
-            EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) {
-                const std::uint32_t alpha = pixel >> 24;
-                return alpha > 0 && alpha < 255;
-            })) << size << ": no pixel half transparent";
+            EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(),
+                                    [](std::uint32_t pixel) {
+                                        const std::uint32_t alpha = pixel >> 24;
+                                        return alpha > 0 && alpha < 255;
+                                    }))
+                << size << ": no pixel half transparent";
             DeleteObject(info.hbmColor);
             DeleteObject(info.hbmMask);
             DestroyIcon(icon);
@@ -853,9 +856,9 @@ TEST(PanelWindow, ASecondStartOnTheSameFileBringsTheFirstToTheFront) {
             for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return text;
         };
-        EXPECT_EQ(lower(second.err), lower("vorlane: a panel already runs on " +
-                                           (folder / "Vorlane.ini").string() +
-                                           "; it is brought to the front, and this one ends\r\n"));
+        EXPECT_EQ(lower(second.err),
+                  lower("vorlane: a panel already runs on " + (folder / "Vorlane.ini").string() +
+                        "; it is brought to the front, and this one ends\r\n"));
         EXPECT_TRUE(BecomesForeground(first.panel->Window()));
         EXPECT_EQ(TheReceiver().Take(), Commands{}) << "the receiver is left as it was";
     }
@@ -935,8 +938,8 @@ bool EndsInALetter(const Ink& ink) {
 // The settings take a call sign's first 9 characters, and the label shows them whole on one
 // line, the widest letters included.
 TEST(PanelWindow, TheCallSignIsShownWhole) {
-    const char* const cases[] = {"PA3ABC/P", "VK2/DL1AB", "MM0ABC/MM", "VE3/DL1ABC/P",
-                                 "WWWWWWWWWWWW", "MMMMMMMMMMMM"};
+    const char* const cases[] = {"PA3ABC/P",     "VK2/DL1AB",    "MM0ABC/MM",
+                                 "VE3/DL1ABC/P", "WWWWWWWWWWWW", "MMMMMMMMMMMM"};
     for (const char* call_sign : cases) {
         SCOPED_TRACE(call_sign);
         Started started("[User]\r\nCallSign=" + std::string(call_sign) + "\r\n");

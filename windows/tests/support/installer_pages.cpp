@@ -37,8 +37,7 @@ HWND FindTopWindow(DWORD pid, Wanted wanted) {
             auto& each = *reinterpret_cast<Search*>(lparam);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner != each.pid || !IsWindowVisible(window) || !each.wanted(window))
-                return TRUE;
+            if (owner != each.pid || !IsWindowVisible(window) || !each.wanted(window)) return TRUE;
             each.result = window;
             return FALSE;
         },
@@ -66,9 +65,8 @@ std::vector<std::string> TreeItems(HWND tree, HANDLE process) {
         VirtualAllocEx(process, nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (remote == nullptr) return items;
     for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-         item != nullptr;
-         item = reinterpret_cast<HTREEITEM>(
-             SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+         item != nullptr; item = reinterpret_cast<HTREEITEM>(SendMessageW(
+                              tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
         TVITEMW query{};
         query.mask = TVIF_TEXT | TVIF_STATE;
         query.hItem = item;
@@ -114,7 +112,7 @@ BOOL CALLBACK Describe(HWND window, LPARAM lparam) {
         const LRESULT style = GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK;
         if (style == BS_AUTOCHECKBOX || style == BS_CHECKBOX)
             line += SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED ? " [checked]"
-                                                                         : " [unchecked]";
+                                                                           : " [unchecked]";
     }
     page.lines.push_back(line);
     return TRUE;

@@ -94,15 +94,16 @@ std::vector<Running> FindRunning(const std::wstring& folder, std::vector<std::ws
     std::vector<PROCESSENTRY32W> entries;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry))
         entries.push_back(entry);
     CloseHandle(snapshot);
     const std::vector<DWORD> ancestry = Ancestry(entries);
     for (const auto& each : entries) {
         const bool ours =
             std::find(ancestry.begin(), ancestry.end(), each.th32ProcessID) != ancestry.end();
-        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                           each.th32ProcessID);
+        const HANDLE process =
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, each.th32ProcessID);
         if (process == nullptr) continue;
         std::wstring image = ImageOf(process);
         if (ours) {
@@ -177,9 +178,8 @@ int main() {
     for (const Running& program : running) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (WaitForSingleObject(program.process,
-                                static_cast<DWORD>(std::max<long long>(left.count(), 0))) !=
-            WAIT_OBJECT_0) {
+        if (WaitForSingleObject(program.process, static_cast<DWORD>(std::max<long long>(
+                                                     left.count(), 0))) != WAIT_OBJECT_0) {
             Say(std::wstring(NameOf(program.file)) + L" is still running (process " +
                 std::to_wstring(program.pid) + L") and did not close when asked");
             failed = true;
