@@ -1,23 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping the rig, the programs that follow it and the panel in step, on either platform; and
 // never retuning a rig while it transmits.
-//
-// The first server is the rig, the others its followers (a panadapter such as Gqrx, another
-// rigctld). With following on, the rig is asked for its frequency and mode ("\get_vfo_info",
-// or "f" and "m" where the server does not know it) once a poll interval, and only while something
-// follows: a follower that answers, or a panel. A change the bridge did not make goes to every
-// follower as one tuning set, with the follower's offset added, and to the panel. Both ways, the
-// followers are asked too, and a follower's own change goes to the rig, the other followers and the
-// panel, after the rig's next reading: when the rig changed as well, the rig wins.
-//
-// No change comes back to where it started: the bridge knows what each server last took from
-// it, and the first reading after a set that lies within kRoundingHz of it is that set as the
-// server stores it (a rig that keeps 7074997 for 7075000), no change of its own. A reading that
-// was in flight when a setting was posted may predate that setting, and is dropped.
-//
-// Where the server tells its PTT ("t"), tuning waits while it transmits, said once, and goes out
-// with its latest value once it is back on receive; tuning is sent only after a reading of the
-// PTT no older than kPttFresh. A server that cannot tell (Gqrx) is tuned at once.
 #pragma once
 
 #include <chrono>

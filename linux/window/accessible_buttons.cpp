@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Qt's own actions bypass the click: its Toggle only flips the option (no clicked, so no handler
+// and no command), and its Press clicks a tenth of a second later, folding a second Press that
+// comes within that time into the first. Here the Press of a button, and the Toggle (or Press)
+// of an option, run the control's click at once, one each.
 #include "linux/window/accessible_buttons.h"
 
 #include <QAbstractButton>

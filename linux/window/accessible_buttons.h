@@ -2,11 +2,6 @@
 // The panel's buttons and options as assistive tools (screen readers, switch access, voice
 // control) meet them through Qt's accessibility bridge: the name, role and state a stock button
 // shows, and actions that press the control through the panel as a shortcut does.
-//
-// Qt's own actions bypass the click: its Toggle only flips the option (no clicked, so no handler
-// and no command), and its Press clicks a tenth of a second later, folding a second Press that
-// comes within that time into the first. Here the Press of a button, and the Toggle (or Press)
-// of an option, run the control's click at once, one each.
 #pragma once
 
 namespace vorlane {

@@ -1,4 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Responsibilities: watches the connection's socket as libdbus asks (its watches: read while it
+// has room for what comes in, write while it holds what is to go out), so that the socket is
+// never watched once libdbus has closed it, and holds reading back while what was read waits;
+// dispatches what has come in, in slices between the window's own events; presses a control
+// through the real window, as a click does; reads the properties off the window and the form;
+// tells the service after every handler. Collaborations: DBusTransport (its outbox),
+// PanelWindow, VorlaneForm.
+//
+// A flood of calls does not hold up the window: the socket is read only once everything read
+// before has been dispatched (and libdbus stops at kReceivedBound), so the callers' messages
+// wait at the bus; at most kDispatchAtOnce are dispatched before the loop's next round of X
+// events, paints and timers; and while the bus has more than kUnreadBound of the panel's output
+// still to read (the answers and commands of the calls before, in libdbus and in the socket), no
+// call is dispatched: a caller waits for the bus to take the panel's output, a click's commands
+// wait behind no more than that, and the panel's memory stays what it was.
 #include "linux/window/qt_panel_service.h"
 
 #include <linux/sockios.h>
