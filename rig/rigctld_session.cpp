@@ -216,6 +216,8 @@ void RigctldSession::SendNext(Clock::time_point now) {
             // The rest of a batch goes stale when a newer value of its setting, or a setting that
             // goes before it, waits: that goes first, and the batch later with its latest value.
             if (const auto first = pending_.FirstWaiting(); first && *first <= batch_->setting) {
+                // Lines of it went out: the server no longer has what it last accepted.
+                if (next_line_ > 0) accepted_[Index(batch_->setting)].reset();
                 pending_.Requeue(batch_->setting);
                 gain_clicked_ = gain_clicked_ || batch_clicked_;
                 batch_.reset();

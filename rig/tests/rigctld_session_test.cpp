@@ -192,6 +192,23 @@ TEST_F(Link, AClickWhileASettingIsHalfSentGoesFirstAndTheStaleRestIsDropped) {
                                  "L SPECTRUM_EDGE_LOW 14150000", "L SPECTRUM_EDGE_HIGH 14300000"}));
 }
 
+TEST_F(Link, AGainCutShortByANewerClickIsNoLongerWhatTheServerHas) {
+    Connect();
+    Click(14225000, 3, 0);  // 20 m at +10 dB: the server has PREAMP 10 and ATT 0
+    Exchange();
+    Click(7200000, 4, 1);  // 40 m at +0 dB
+    while (socket.sent.back() != "L PREAMP 0") {
+        Wait(milliseconds(2));
+        if (socket.awaiting) Reply("RPRT 0\n");
+    }
+    // 20 m again while the gain's first line is in flight: the rest of 40 m's gain is stale, but
+    // the preamp is off now, so 20 m's +10 dB is not what the server has. 40 m's window never
+    // went out: the server still has 20 m's.
+    Click(14225000, 3, 0);
+    Reply("RPRT 0\n");
+    EXPECT_EQ(Exchange(), (Lines{"F 14225000", "M USB 0", "L PREAMP 10", "L ATT 0"}));
+}
+
 TEST_F(Link, ABurstSendsOnlyItsLastValuesAfterTheLineInFlight) {
     Connect();
     Click(7000000, 3, 0);
