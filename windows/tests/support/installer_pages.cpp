@@ -188,6 +188,21 @@ HWND WaitForButton(HWND dialog, HANDLE process, DWORD pid, const std::wstring& w
     return nullptr;
 }
 
+// What the page shows once it has stopped changing: the main button can take its new caption
+// before the new page's controls replace the old page's (a loaded machine shows the install's
+// page under the Finish button for a moment).
+std::vector<std::string> SettledLines(HWND dialog, HANDLE process) {
+    std::vector<std::string> lines = Lines(dialog, process);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(200ms);
+        std::vector<std::string> again = Lines(dialog, process);
+        if (again == lines) break;
+        lines = std::move(again);
+    }
+    return lines;
+}
+
 }  // namespace
 
 int main() {
@@ -233,7 +248,7 @@ int main() {
         }
         CopyPictures(folder);
         std::printf("page\n");
-        for (const std::string& line : Lines(dialog, started.hProcess))
+        for (const std::string& line : SettledLines(dialog, started.hProcess))
             std::printf("  %s\n", line.c_str());
         std::fflush(stdout);
         SendMessageW(button, BM_CLICK, 0, 0);
