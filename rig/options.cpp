@@ -267,17 +267,9 @@ std::string Usage() {
 
 std::string VersionLine() { return cli::VersionLine(kCommandLine.program); }
 
-Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& problem) {
+cli::Reading ReadOptions(int argc, char* argv[], Options& options) {
     OptionsReader reader(options);
-    cli::Reading reading = cli::Read(kCommandLine, argc, argv, reader.ToReader());
-    problem = std::move(reading.problem);
-    switch (reading.outcome) {
-        case cli::Outcome::Run: return Parsed::Run;
-        case cli::Outcome::Help: return Parsed::Help;
-        case cli::Outcome::Version: return Parsed::Version;
-        case cli::Outcome::Mistake: break;
-    }
-    return Parsed::Bad;
+    return cli::Read(kCommandLine, argc, argv, reader.ToReader());
 }
 
 std::optional<int> ReadCommandLine(int argc, char* argv[], Options& options) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "rig/endpoint.h"
 #include "rig/follow.h"
 #include "rig/log.h"
@@ -41,9 +42,9 @@ std::optional<Endpoint> ParseServer(std::string_view text, std::string& problem)
 std::string Usage();
 std::string VersionLine();  // "vorlane-rigctl 1.2"
 
-enum class Parsed { Run, Help, Version, Bad };
-// On kBad, `problem` names the option and what is wrong with it.
-Parsed ParseOptions(int argc, char* argv[], Options& options, std::string& problem);
+// Reads the command line into `options` without printing: what it asks for, and on a mistake
+// the option and what is wrong with it.
+cli::Reading ReadOptions(int argc, char* argv[], Options& options);
 
 // Reads the command line (cli/command_line.h), options anywhere among the other words: --help
 // prints the usage on stdout, --version the version, and both end the program with 0; a bad

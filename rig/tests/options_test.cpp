@@ -11,7 +11,7 @@ namespace vorlane::rigctl {
 namespace {
 
 struct Result {
-    Parsed parsed;
+    cli::Outcome parsed;
     Options options;
     std::string problem;
 };
@@ -22,8 +22,10 @@ Result Parse(std::vector<std::string> arguments) {
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     Result result;
-    result.parsed = ParseOptions(static_cast<int>(arguments.size()), argv.data(), result.options,
-                                 result.problem);
+    cli::Reading reading =
+        ReadOptions(static_cast<int>(arguments.size()), argv.data(), result.options);
+    result.parsed = reading.outcome;
+    result.problem = std::move(reading.problem);
     return result;
 }
 
@@ -49,7 +51,7 @@ TEST(RigOptions, GoodCommandLinesNameTheirServers) {
     };
     for (const auto& [arguments, names] : cases) {
         const Result result = Parse(arguments);
-        EXPECT_EQ(result.parsed, Parsed::Run) << result.problem;
+        EXPECT_EQ(result.parsed, cli::Outcome::Run) << result.problem;
         EXPECT_EQ(Names(result.options), names) << result.problem;
     }
     const std::vector<std::pair<std::vector<std::string>, Verbosity>> levels = {
@@ -73,7 +75,7 @@ TEST(RigOptions, FollowingTheRigAndEachServersOffset) {
         Parse({"--follow", "--both-ways", "--poll=100", "--tune-while-transmitting", "--server",
                "rig:4532", "--server", "gqrx:7356,offset=-12000", "--server", "sdr:4533",
                "--offset", "+125000000", "--port", "4534"});
-    ASSERT_EQ(result.parsed, Parsed::Run) << result.problem;
+    ASSERT_EQ(result.parsed, cli::Outcome::Run) << result.problem;
     EXPECT_EQ(Names(result.options),
               (std::vector<std::string>{"127.0.0.1:4534", "rig:4532", "gqrx:7356", "sdr:4533"}));
     EXPECT_EQ(result.options.offsets_hz, (std::vector<std::int32_t>{0, 0, -12000, 125000000}));
@@ -84,11 +86,11 @@ TEST(RigOptions, FollowingTheRigAndEachServersOffset) {
 }
 
 TEST(RigOptions, HelpAndVersionEndTheProgram) {
-    EXPECT_EQ(Parse({"--help"}).parsed, Parsed::Help);
-    EXPECT_EQ(Parse({"-h"}).parsed, Parsed::Help);
-    EXPECT_EQ(Parse({"--port", "7356", "--help"}).parsed, Parsed::Help);
-    EXPECT_EQ(Parse({"--version"}).parsed, Parsed::Version);
-    EXPECT_EQ(Parse({"-V"}).parsed, Parsed::Version);
+    EXPECT_EQ(Parse({"--help"}).parsed, cli::Outcome::Help);
+    EXPECT_EQ(Parse({"-h"}).parsed, cli::Outcome::Help);
+    EXPECT_EQ(Parse({"--port", "7356", "--help"}).parsed, cli::Outcome::Help);
+    EXPECT_EQ(Parse({"--version"}).parsed, cli::Outcome::Version);
+    EXPECT_EQ(Parse({"-V"}).parsed, cli::Outcome::Version);
     EXPECT_EQ(VersionLine(), "vorlane-rigctl 1.2");
     EXPECT_EQ(Usage().rfind("usage: vorlane-rigctl ", 0), 0u);
 }
@@ -164,7 +166,7 @@ TEST(RigOptions, ABadCommandLineNamesTheOptionAndWhatIsWrong) {
     };
     for (const auto& [arguments, problem] : cases) {
         const Result result = Parse(arguments);
-        EXPECT_EQ(result.parsed, Parsed::Bad) << arguments.front();
+        EXPECT_EQ(result.parsed, cli::Outcome::Mistake) << arguments.front();
         EXPECT_EQ(result.problem, problem);
     }
     std::vector<std::string> many;
@@ -176,18 +178,18 @@ TEST(RigOptions, ABadCommandLineNamesTheOptionAndWhatIsWrong) {
 TEST(RigOptions, AnAbbreviationIsOfOneOptionOrAmbiguous) {
     const Result taken =
         Parse({"--serv", "a:1", "--fol", "--both", "--pol=200", "--o", "5", "--t"});
-    ASSERT_EQ(taken.parsed, Parsed::Run) << taken.problem;
+    ASSERT_EQ(taken.parsed, cli::Outcome::Run) << taken.problem;
     EXPECT_EQ(Names(taken.options), (std::vector<std::string>{"a:1"}));
     EXPECT_EQ(taken.options.offsets_hz, std::vector<std::int32_t>{5});
     EXPECT_EQ(taken.options.follow.poll, std::chrono::milliseconds(200));
     EXPECT_FALSE(taken.options.follow.hold_while_transmitting);
     EXPECT_EQ(Parse({"--verb"}).options.verbosity, Verbosity::Verbose);
-    EXPECT_EQ(Parse({"--hel"}).parsed, Parsed::Help);
-    EXPECT_EQ(Parse({"--vers"}).parsed, Parsed::Version);
+    EXPECT_EQ(Parse({"--hel"}).parsed, cli::Outcome::Help);
+    EXPECT_EQ(Parse({"--vers"}).parsed, cli::Outcome::Version);
     // --port and --poll, --host and --help, --verbose and --version
     for (const char* shared : {"--p", "--po", "--h", "--v", "--ve"}) {
         const Result result = Parse({shared, "1"});
-        EXPECT_EQ(result.parsed, Parsed::Bad) << shared;
+        EXPECT_EQ(result.parsed, cli::Outcome::Mistake) << shared;
         EXPECT_EQ(result.problem, "option '" + std::string(shared) + "' is ambiguous");
     }
 }

@@ -229,10 +229,4 @@ std::error_code PlatformProfile::Replace(const std::string& directory, bool exis
     return {};
 }
 
-std::unique_ptr<Profile> OpenPlatformProfile(std::string_view directory,
-                                             std::string_view file_name) {
-    return std::make_unique<PlatformProfile>(std::string(directory) + "\\" +
-                                             std::string(file_name));
-}
-
 }  // namespace vorlane::win32

@@ -11,7 +11,6 @@
 // functions (MAX_PATH), they are given a copy in the temporary folder.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -40,9 +39,5 @@ class PlatformProfile final : public Profile {
 
     std::string path_;
 };
-
-// The file `file_name` in the folder `directory`.
-std::unique_ptr<Profile> OpenPlatformProfile(std::string_view directory,
-                                             std::string_view file_name);
 
 }  // namespace vorlane::win32

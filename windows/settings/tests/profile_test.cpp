@@ -46,7 +46,8 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
 
 struct ProfileFile {
     TempDir dir;
-    std::unique_ptr<Profile> profile = OpenPlatformProfile(dir.Path().string(), "Vorlane.ini");
+    std::unique_ptr<Profile> profile =
+        std::make_unique<PlatformProfile>(dir.Path().string() + "\\Vorlane.ini");
     std::optional<std::string> Text() const { return dir.Read("Vorlane.ini"); }
     void Write(std::string_view text) const { dir.Write("Vorlane.ini", text); }
     std::size_t FileCount() const {
@@ -204,7 +205,7 @@ TEST(PlatformProfile, WritingTheValueAKeyHoldsLeavesTheFileUntouched) {
 TEST(PlatformProfile, AWriteThatCannotBeDoneIsSilent) {
     TempDir dir;
     const auto missing = dir.Path() / "no such folder";
-    auto profile = OpenPlatformProfile(missing.string(), "Vorlane.ini");
+    auto profile = std::make_unique<PlatformProfile>(missing.string() + "\\Vorlane.ini");
     profile->WriteString("LastData", "FormLeft", "1065");
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(profile->GetInt("LastData", "FormLeft", 7), 7);
@@ -322,7 +323,8 @@ TEST(PlatformProfile, FoldersOfAnyNameAndLengthHoldTheFileAsAPlainFolderDoes) {
             const std::filesystem::path folder = dir.Path() / name;
             std::filesystem::create_directories(folder);
             WriteBytes(folder / "Vorlane.ini", text);
-            const auto profile = OpenPlatformProfile(file_system::Utf8Of(folder), "Vorlane.ini");
+            const auto profile =
+                std::make_unique<PlatformProfile>(file_system::Utf8Of(folder) + "\\Vorlane.ini");
             EXPECT_EQ(profile->GetInt("User", "FreqSpan", 150), 146);
             profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
 
@@ -338,7 +340,7 @@ TEST(PlatformProfile, AFileOfTheLongestNameIsReadAndWritten) {
     TempDir dir;
     const std::string name = std::string(251, 'v') + ".ini";
     dir.Write(name, "[User]\r\nCallSign=K1ABC\r\n");
-    const auto profile = OpenPlatformProfile(dir.Path().string(), name);
+    const auto profile = std::make_unique<PlatformProfile>(dir.Path().string() + "\\" + name);
     EXPECT_EQ(profile->GetString("User", "CallSign", "QZ9X", 10), "K1ABC");
     profile->WriteStrings("LastData", {{"FormLeft", "1500"}, {"FormTop", "900"}});
     EXPECT_EQ(dir.Read(name),
