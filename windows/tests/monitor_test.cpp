@@ -75,7 +75,7 @@ TEST(Monitor, PrintsThePanelsStartUpCommandsAndEndsAfterItsCount) {
     TempDir elsewhere;
     folder.Write("Vorlane.ini", "[User]\r\nFreqSpan=-20\r\n");
     PanelProcess panel(folder.Path(), elsewhere.Path());
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
 
     std::vector<std::string> lines;
     for (int i = 0; i < 5; ++i) lines.push_back(monitor.Line().value_or("(nothing)"));

@@ -105,7 +105,7 @@ void MoveTo(HWND window, int left, int top) {
 TEST(PanelWindow, StartsWithoutSettingsAt20MetresAndWritesOnlyThePosition) {
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     EXPECT_EQ(started.start_up, TuneSet(14225000, 150000, 3) + Gain(1));
 
     char class_name[32] = {};
@@ -138,7 +138,7 @@ TEST(PanelWindow, StartsWithoutSettingsAt20MetresAndWritesOnlyThePosition) {
 TEST(PanelWindow, LaysOutEveryControlFromTheTableInTwips) {
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     const int dpi = Dpi(panel.Window());
 
     RECT client;
@@ -173,7 +173,7 @@ TEST(PanelWindow, LaysOutEveryControlFromTheTableInTwips) {
 TEST(PanelWindow, TabVisitsTheButtonsAndEachGroupsChoiceInTabIndexOrder) {
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     const std::vector<ControlId> expected = {
         Meter20,     Meter40, Meter30, Meter17, ModeSSB, Meter15, Meter12,
         RFGainPlus0, Meter80, Meter60, Down,    Up,      Meter10,
@@ -195,7 +195,7 @@ TEST(PanelWindow, ReadsItsSettingsBesideTheProgramAndLeavesAnUnchangedFileAlone)
         "[LastData]\nFormLeft=1500\nFormTop=900\n";
     Started started(ini);
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     EXPECT_EQ(started.start_up, TuneSet(14225000, 500000, 3) + Gain(1));
     EXPECT_EQ(panel.Text(Label1), "AB1CDEFGH") << "the first 9 characters";
     EXPECT_TRUE(panel.Visible(Up)) << "start-up leaves the arrows as laid out";
@@ -212,7 +212,7 @@ TEST(PanelWindow, ReadsItsSettingsBesideTheProgramAndLeavesAnUnchangedFileAlone)
 TEST(PanelWindow, WritesWhereTheWindowWasMovedKeepingTheUsersSettings) {
     Started started("[User]\r\nCallSign=DL1ABC\r\nFreqSpan=100\r\n");
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     MoveTo(panel.Window(), 3000, 1350);
     EXPECT_EQ(panel.Close(), 0u);
     EXPECT_EQ(started.IniValue("LastData", "FormLeft"), "3000");
@@ -241,7 +241,7 @@ TEST(PanelWindow, ReadsAndWritesItsSettingsInAFolderOfAnyNameAndDepth) {
         SCOPED_TRACE(std::string(name.begin(), name.end()));
         Started started("[User]\r\nCallSign=JA1XYZ\r\nFreqSpan=146\r\n", subfolder);
         PanelProcess& panel = *started.panel;
-        ASSERT_NE(panel.Window(), nullptr);
+        ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
         EXPECT_EQ(started.start_up, TuneSet(14225000, 146000, 3) + Gain(1));
         EXPECT_EQ(panel.Text(Label1), "JA1XYZ");
         MoveTo(panel.Window(), 3000, 1350);
@@ -286,7 +286,7 @@ TEST(UserFolder, TheInstalledPanelReadsAndWritesItsFileInTheUsersApplicationData
     TheReceiver().Take();
     {
         PanelProcess panel(installed, elsewhere.Path());
-        ASSERT_NE(panel.Window(), nullptr);
+        ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
         EXPECT_EQ(TheReceiver().Take(), TuneSet(14225000, 146000, 3) + Gain(1));
         EXPECT_EQ(panel.Text(Label1), "JA1XYZ");
         MoveTo(panel.Window(), 3000, 1350);
@@ -302,7 +302,7 @@ TEST(UserFolder, TheInstalledPanelReadsAndWritesItsFileInTheUsersApplicationData
 TEST(PanelWindow, MovesAPositionOffEveryScreenWhollyOntoTheNearestScreen) {
     Started started("[LastData]\r\nFormLeft=-200000\r\nFormTop=400000\r\n");
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     RECT window;
     GetWindowRect(panel.Window(), &window);
     MONITORINFO monitor{};
@@ -316,7 +316,7 @@ TEST(PanelWindow, MovesAPositionOffEveryScreenWhollyOntoTheNearestScreen) {
 TEST(PanelWindow, KeepsAPositionPartlyOffTheScreenWhileTheTitleBarCanBeGrabbed) {
     Started started("[LastData]\r\nFormLeft=-900\r\nFormTop=600\r\n");
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     const int dpi = Dpi(panel.Window());
     const POINT at = TopLeft(panel.Window());
     EXPECT_EQ(at.x, Pixels(-900, dpi));
@@ -344,7 +344,7 @@ TEST_P(Clicks, SendExactlyTheirCommandsAndShowTheirChoices) {
     const ClickCase& c = GetParam();
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     for (ControlId id : c.clicks) {
         TheReceiver().Take();
         ASSERT_TRUE(panel.Click(id)) << Spec(id).name << " is hidden";
@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(PanelWindow, Clicks, ::testing::Values(
 TEST(PanelWindow, AHiddenArrowCannotBeClicked) {
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     ASSERT_TRUE(panel.Click(Meter30));
     TheReceiver().Take();
     EXPECT_FALSE(panel.Click(Up));
@@ -407,7 +407,7 @@ TEST(PanelWindow, AHiddenArrowCannotBeClicked) {
 TEST(PanelWindow, FollowsTheReceiverTunedFromElsewhere) {
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     // Sent, not posted, so that it has been handled when the call returns.
     SendMessageA(panel.Window(), FollowMessageId(), 0, 7074000);
     EXPECT_TRUE(panel.Visible(Up));
@@ -513,7 +513,7 @@ void Press(const PanelProcess& panel, WPARAM key) {
 TEST(PanelWindow, TabReachesAGroupAtItsChoiceAndArrowsChooseWithinIt) {
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     for (ControlId next : {Meter40, Meter30, Meter17, ModeSSB}) {
         Press(panel, VK_TAB);
         EXPECT_EQ(panel.Focus(), panel.Control(next)) << Spec(next).name;
@@ -539,7 +539,7 @@ LRESULT EndSession(HWND window, bool ending) {
 TEST(PanelWindow, TheSessionsEndKeepsThePositionAsClosingDoes) {
     Started started("[User]\r\nCallSign=DL1ABC\r\n");
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     MoveTo(panel.Window(), 3000, 1350);
     EXPECT_EQ(EndSession(panel.Window(), true), TRUE) << "the panel never refuses";
     EXPECT_EQ(panel.WaitForExit(), 0u);
@@ -552,7 +552,7 @@ TEST(PanelWindow, TheSessionsEndKeepsThePositionAsClosingDoes) {
 TEST(PanelWindow, ACancelledLogoffLeavesThePanelRunning) {
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     EXPECT_EQ(EndSession(panel.Window(), false), TRUE);
     PumpFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(IsWindowVisible(panel.Window()));
@@ -629,7 +629,7 @@ const KeyCase kKeyCases[] = {
 TEST(PanelWindow, EachShortcutSendsWhatItsClickSendsWhereverTheFocusIs) {
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     for (bool on_an_option : {false, true}) {
         if (on_an_option) {
             ASSERT_TRUE(panel.Click(Meter20));
@@ -656,7 +656,7 @@ TEST(PanelWindow, EachShortcutSendsWhatItsClickSendsWhereverTheFocusIs) {
 TEST(PanelWindow, AHiddenArrowsShortcutDoesNothing) {
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     EXPECT_EQ(AfterKey(panel, '2', 5), Gain(0) + TuneSet(24940000, 100000, 3));
     ASSERT_FALSE(panel.Visible(Up));
     ASSERT_FALSE(panel.Visible(Down));
@@ -684,7 +684,7 @@ TEST(PanelWindow, SpaceHeldOnAnArrowStaysWithTheArrowsAndTheBand) {
         SCOPED_TRACE(Spec(c.arrow).name);
         Started started;
         PanelProcess& panel = *started.panel;
-        ASSERT_NE(panel.Window(), nullptr);
+        ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
         ASSERT_TRUE(panel.Click(c.arrow));  // the mouse's click gives it the focus
         EXPECT_EQ(TheReceiver().Take(), TuneSet(c.centres[0], 150000, 3));
         for (std::size_t i = 1; i < c.centres.size(); ++i) {
@@ -730,7 +730,7 @@ TEST(PanelWindow, AScreenReadersDefaultActionIsOneClick) {
         SCOPED_TRACE(Spec(c.control).name);
         Started started;
         PanelProcess& panel = *started.panel;
-        ASSERT_NE(panel.Window(), nullptr);
+        ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
         const HRESULT result = DoDefaultAction(panel.Control(c.control));
         if (result == E_NOTIMPL) {
             CoUninitialize();
@@ -768,7 +768,7 @@ TEST(PanelWindow, AnOptionChosenFromAnotherProgramSendsItsCommandsOnce) {
             SCOPED_TRACE(std::string(road.name) + " on " + std::string(Spec(c.option).name));
             Started started;
             PanelProcess& panel = *started.panel;
-            ASSERT_NE(panel.Window(), nullptr);
+            ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
             road.choose(panel.Control(c.option));
             EXPECT_EQ(SentWithin(c.sent.size()), c.sent);
             EXPECT_TRUE(panel.Chosen(c.option));
@@ -784,7 +784,7 @@ TEST(PanelWindow, AnOptionChosenFromAnotherProgramSendsItsCommandsOnce) {
 TEST(PanelWindow, EveryButtonAndOptionHasItsTooltip) {
     Started started;
     PanelProcess& panel = *started.panel;
-    ASSERT_NE(panel.Window(), nullptr);
+    ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
     for (const ControlSpec& spec : kControls) {
         SCOPED_TRACE(std::string(spec.name));
         const ControlHelp* help = HelpFor(spec.id);
@@ -836,9 +836,9 @@ bool BecomesForeground(HWND window) {
 // sending nothing; a panel on another file runs beside it.
 TEST(PanelWindow, ASecondStartOnTheSameFileBringsTheFirstToTheFront) {
     Started first("[LastData]\r\nFormLeft=300\r\nFormTop=300\r\n");
-    ASSERT_NE(first.panel->Window(), nullptr);
+    ASSERT_NE(first.panel->Window(), nullptr) << first.panel->StartReport();
     Started other("[LastData]\r\nFormLeft=3000\r\nFormTop=300\r\n");
-    ASSERT_NE(other.panel->Window(), nullptr);
+    ASSERT_NE(other.panel->Window(), nullptr) << other.panel->StartReport();
     const std::filesystem::path folder = first.folder.Path();
     std::string shouted = folder.string();
     for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -944,7 +944,7 @@ TEST(PanelWindow, TheCallSignIsShownWhole) {
         SCOPED_TRACE(call_sign);
         Started started("[User]\r\nCallSign=" + std::string(call_sign) + "\r\n");
         PanelProcess& panel = *started.panel;
-        ASSERT_NE(panel.Window(), nullptr);
+        ASSERT_NE(panel.Window(), nullptr) << panel.StartReport();
         HWND label = panel.Control(Label1);
         EXPECT_EQ(panel.Text(label), std::string(call_sign).substr(0, 9));
         const auto style = static_cast<DWORD>(GetWindowLongPtrA(label, GWL_STYLE));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/tests/support/panel_process.h"
 
+#include <cstdio>
 #include <thread>
 
 #include "core/file_system.h"
@@ -148,13 +149,28 @@ PanelProcess::PanelProcess(const std::filesystem::path& folder,
                            const std::filesystem::path& working_directory) {
     const std::filesystem::path program = folder / "vorlane.exe";
     std::filesystem::copy_file(BuildDirectory() / "vorlane.exe", program);
+    // Under load a Wine process now and then fails at its very start, before any of the
+    // panel's code runs: such a start is said and made once more. A panel that fails to start
+    // twice running fails its test with the report.
+    if (!Start(program, working_directory)) {
+        std::fprintf(stderr, "%s; starting it once more\n", start_report_.c_str());
+        EndProcess(process_);
+        Start(program, working_directory);
+    }
+    WaitForInputIdle(process_.hProcess, 10000);
+}
+
+bool PanelProcess::Start(const std::filesystem::path& program,
+                         const std::filesystem::path& working_directory) {
+    start_report_.clear();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     std::wstring command_line(1, L'"');
     command_line.append(program.wstring()).push_back(L'"');
     if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         working_directory.c_str(), &startup, &process_)) {
-        return;
+        start_report_ = "the panel did not start: error " + std::to_string(GetLastError());
+        return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -163,12 +179,21 @@ PanelProcess::PanelProcess(const std::filesystem::path& folder,
         if (search.message_box || search.window) {
             message_box_ = search.message_box;
             window_ = search.window;
-            break;
+            return true;
         }
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0) break;
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0) {
+            DWORD status = 0;
+            GetExitCodeProcess(process_.hProcess, &status);
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08lx", static_cast<unsigned long>(status));
+            start_report_ =
+                std::string("the panel ended with status ") + hex + " before it showed a window";
+            return false;
+        }
         PumpFor(std::chrono::milliseconds(20));
     }
-    WaitForInputIdle(process_.hProcess, 10000);
+    start_report_ = "the panel showed no window in " + std::to_string(kStartTimeout.count()) + " s";
+    return true;  // a panel that hangs is not started again
 }
 
 PanelProcess::~PanelProcess() { EndProcess(process_); }

@@ -69,6 +69,8 @@ class PanelProcess {
     HWND HiddenWindow() const;                      // the panel's window, shown or not
     HWND ErrorBox() const { return message_box_; }  // null when none was shown
     HWND Control(ControlId id) const;
+    // What became of the start when no window was shown, for a test's failure message.
+    std::string StartReport() const { return start_report_; }
 
     // A click as a user makes it: false, and no click, for a control that is hidden.
     bool Click(ControlId id);
@@ -85,9 +87,14 @@ class PanelProcess {
     std::optional<DWORD> WaitForExit();
 
   private:
+    // One start: false when it failed before the panel showed anything.
+    bool Start(const std::filesystem::path& program,
+               const std::filesystem::path& working_directory);
+
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
     HWND message_box_ = nullptr;
+    std::string start_report_;
 };
 
 // The texts of a window's children, in their order.
