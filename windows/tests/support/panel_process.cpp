@@ -149,8 +149,9 @@ PanelProcess::PanelProcess(const std::filesystem::path& folder,
                            const std::filesystem::path& working_directory) {
     const std::filesystem::path program = folder / "vorlane.exe";
     std::filesystem::copy_file(BuildDirectory() / "vorlane.exe", program);
-    // Under load a Wine process now and then fails at its very start, before any of the
-    // panel's code runs: such a start is said and made once more. A panel that fails to start
+    // Under load a Wine process now and then ends within milliseconds of its start, too early
+    // for any of the panel's code to have run (seen once in some thousands of starts). A start
+    // that ends before the panel shows anything is said and made once more; a panel that fails
     // twice running fails its test with the report.
     if (!Start(program, working_directory)) {
         std::fprintf(stderr, "%s; starting it once more\n", start_report_.c_str());
