@@ -25,7 +25,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from processes import PanelCase, Process  # noqa: E402
+from processes import PanelCase, Process, signal_monitor  # noqa: E402
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 TIMEOUT = 15
@@ -201,10 +201,7 @@ class Accessibility(PanelCase):
         return found
 
     def signals(self):
-        monitor = Process(["gdbus", "monitor", "--session", "--dest", NAME], self.started)
-        lines = monitor.next_lines(2)  # "Monitoring ...", "The name ... is owned by ..."
-        self.assertIn("is owned by", lines[-1])
-        return monitor
+        return signal_monitor(NAME, self.started)
 
     def test_each_action_runs_the_controls_click_once(self):
         for index, (name, role, steps) in enumerate(ACTIONS):

@@ -19,7 +19,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from processes import PanelCase, Process, free_port, wait_for_listener  # noqa: E402
+from processes import PanelCase, Process, free_port, signal_monitor, wait_for_listener  # noqa: E402
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 TIMEOUT = 15
@@ -119,11 +119,7 @@ class PanelBus(PanelCase):
 
     def gdbus_monitor(self):
         """gdbus monitor on the panel's name: every signal of the panel, one line each."""
-        monitor = Process(["gdbus", "monitor", "--session", "--dest", NAME], self.started)
-        lines = monitor.next_lines(2)
-        self.assertEqual(len(lines), 2, lines)  # "Monitoring ...", "The name ... is owned by"
-        self.assertIn("is owned by", lines[1])
-        return monitor
+        return signal_monitor(NAME, self.started)
 
     def window(self):
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",

@@ -90,6 +90,30 @@ class Process(_Started):
         self.popen.stderr.close()
 
 
+def signal_monitor(name, started, env=None):
+    """gdbus monitor on every signal of the program that owns `name` on the session bus, one line
+    each, once the bus hands those signals to it. gdbus says who owns the name first and asks the
+    bus for that owner's signals afterwards: the bus's own list of match rules tells when it
+    has them."""
+    monitor = Process(["gdbus", "monitor", "--session", "--dest", name], started, env=env)
+    lines = monitor.next_lines(2)  # "Monitoring ...", "The name ... is owned by :1.n"
+    if len(lines) != 2 or "is owned by" not in lines[1]:
+        raise AssertionError(f"gdbus monitor on {name} said {lines}")
+    rule = f"\"type='signal',sender='{lines[1].split()[-1]}'\""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        rules = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                                "--object-path", "/org/freedesktop/DBus", "--method",
+                                "org.freedesktop.DBus.Debug.Stats.GetAllMatchRules"],
+                               capture_output=True, text=True, env=env, timeout=TIMEOUT)
+        if rule in rules.stdout:
+            return monitor
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the bus never held gdbus monitor's rule {rule}: "
+                                 f"{rules.stdout}{rules.stderr}")
+        time.sleep(0.02)
+
+
 class FileProcess(_Started):
     """A program whose output goes to files in `folder`, read back when asked: Wine's background
     processes may inherit a pipe and keep it open long after the program ended."""
