@@ -201,9 +201,11 @@ class SilentRadio(BridgeCase):
 
         radio.switch(False)
         self.post(sender, [(FREQUENCY, 7030000)])
-        # Two connections more, each with the frequency again, unanswered.
+        # Two connections more, each with the frequency again, unanswered. rigctld asks the
+        # radio more than once before it answers, so the third comes some 40 s on, later on a
+        # busy machine.
         wait_until(lambda: bridge.stdout.count("sent F 7030000") >= 3, lambda: bridge.stdout,
-                   timeout=3 * TIMEOUT)
+                   timeout=6 * TIMEOUT)
         name = f"127.0.0.1:{self.port}"
         self.assertEqual(self.journal(bridge), [
             f"connected to {name}",
@@ -211,7 +213,7 @@ class SilentRadio(BridgeCase):
             "5 s; sending the latest values again"])
         radio.switch(True)
         wait_until(lambda: f"{name}: the radio answers again" in self.journal(bridge),
-                   lambda: self.journal(bridge), timeout=2 * TIMEOUT)
+                   lambda: self.journal(bridge), timeout=3 * TIMEOUT)
         self.assertEqual(radio.state()[0], 7030000)
         self.assertEqual(len(self.journal(bridge)), 3, self.journal(bridge))
 

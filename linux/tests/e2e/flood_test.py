@@ -158,7 +158,8 @@ class Flood(PanelCase):
                 self.commands_until(command, arrived)
                 self.assertLess(time.monotonic() - began, ANSWER_BOUND, "the click waited")
             rounds += 1
-        self.assertGreaterEqual(rounds, 2, "the flood was over before the window was tried")
+        self.assertGreaterEqual(rounds, 2, "the flood was over before the window was tried: " +
+                                repr([(c.popen.poll(), c.stdout, c.stderr) for c in flooding]))
 
         for caller in flooding:
             self.assertEqual(self.answers(caller), [f"ok {calls}"])
