@@ -45,7 +45,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no listener: %s\n", why.c_str());
         return 1;
     }
-    DBusConnection* bus = OpenSessionBus(kBusAnswerBound, why);
+    // A script waits for the bus's greeting as long as it takes: four of these start at once,
+    // beside other tests, where the panel's own bound could end one before its first call.
+    DBusConnection* bus = OpenSessionBus(std::chrono::seconds(15), why);
     if (bus == nullptr) {
         std::fprintf(stderr, "no bus: %s\n", why.c_str());
         return 1;
