@@ -26,7 +26,8 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from processes import PanelCase, Process, close_window, find_window, open_display  # noqa: E402
+from processes import (PanelCase, Process, close_window, find_window, held_stopped,  # noqa: E402
+                       open_display)
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 TIMEOUT = 15
@@ -118,7 +119,7 @@ class EndToEnd(PanelCase):
     def own_bus(self):
         """A dbus-daemon of the test's own; the environment that leads to it."""
         daemon = Process(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                          "--address=unix:dir=" + str(self.dir)], self.started)
+                          "--address=unix:dir=" + str(self.dir)], self.started, own_session=True)
         address = daemon.next_line()
         return daemon, dict(self.env, DBUS_SESSION_BUS_ADDRESS=address)
 
@@ -133,14 +134,9 @@ class EndToEnd(PanelCase):
         self.assertEqual(monitor.next_lines(5), STARTUP)
         return daemon, monitor, panel, window
 
-    @contextlib.contextmanager
     def stopped(self, daemon):
         """The daemon stopped: its socket accepts, and nothing answers or reads."""
-        os.kill(daemon.popen.pid, signal.SIGSTOP)
-        try:
-            yield
-        finally:
-            os.kill(daemon.popen.pid, signal.SIGCONT)
+        return held_stopped(daemon)
 
     def panel_lines(self, panel):
         return [line for line in panel.stderr if line.startswith("vorlane:")]

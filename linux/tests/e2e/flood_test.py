@@ -17,14 +17,14 @@ import os
 import pathlib
 import queue
 import re
-import signal
 import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from processes import PanelCase, Process, WindowPing, close_window, find_window  # noqa: E402
+from processes import (PanelCase, Process, WindowPing, close_window, find_window,  # noqa: E402
+                       held_stopped)
 
 BIN_DIR = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 TIMEOUT = 15
@@ -60,7 +60,8 @@ class Flood(PanelCase):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.daemon.next_line()
         self.monitor = Process([str(BIN_DIR / "vorlane-monitor")], self.started, env=self.env)
         self.assertTrue(self.monitor.next_line().startswith("listening"))
-        self.panel = Process([str(self.dir / "vorlane")], self.started, env=self.env)
+        self.panel = Process([str(self.dir / "vorlane")], self.started, env=self.env,
+                             own_session=True)
         self.window = find_window(self.panel.popen, self.env)
         self.assertIsNotNone(self.window, self.panel.stderr)
         self.assertEqual(self.monitor.next_lines(5), STARTUP)
@@ -140,12 +141,9 @@ class Flood(PanelCase):
         # The calls of four scripts wait at the bus while the panel is stopped, as they would
         # behind a panel that was busy or swapped out: all of them there when it goes on.
         callers, calls = 4, 8000
-        os.kill(self.panel.popen.pid, signal.SIGSTOP)
-        try:
+        with held_stopped(self.panel):
             flooding = self.callers(callers, calls)
             self.wait_until_idle(self.daemon)
-        finally:
-            os.kill(self.panel.popen.pid, signal.SIGCONT)
         arrived = []
         rounds = 0
         while rounds < 6 and any(caller.alive() for caller in flooding):

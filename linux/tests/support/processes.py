@@ -6,11 +6,13 @@ Each started program joins the test's list of started processes, so that tearDow
 of them by its own pid (terminate, then kill after 5 s), never by name.
 """
 
+import contextlib
 import ctypes
 import os
 import pathlib
 import queue
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -47,9 +49,13 @@ class _Started:
 class Process(_Started):
     """A program whose output lines are collected as they come."""
 
-    def __init__(self, args, started, env=None, stdin=None):
+    def __init__(self, args, started, env=None, stdin=None, own_session=False):
+        # own_session, for a program that a test holds stopped: the kernel sends SIGHUP and
+        # SIGCONT to a stopped process group that an exit leaves without a parent outside it,
+        # which would let the program go on; in a session of its own, no such exit touches it.
         self.popen = subprocess.Popen(args, stdin=stdin, env=env, stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE, text=True, errors="replace")
+                                      stderr=subprocess.PIPE, text=True, errors="replace",
+                                      start_new_session=own_session)
         started.append(self)
         self.lines = queue.Queue()
         self.stdout = []
@@ -88,6 +94,30 @@ class Process(_Started):
             reader.join()
         self.popen.stdout.close()
         self.popen.stderr.close()
+
+
+def process_state(pid):
+    """The state letter that /proc gives for the process: "T" while it is stopped."""
+    return pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+
+
+@contextlib.contextmanager
+def held_stopped(process):
+    """The process stopped (SIGSTOP) for the block and going on (SIGCONT) after it. The block
+    begins once the process is stopped, and fails if the process went on meanwhile."""
+    pid = process.popen.pid
+    os.kill(pid, signal.SIGSTOP)
+    deadline = time.monotonic() + TIMEOUT
+    while process_state(pid) != "T":
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{process.popen.args[0]} never stopped")
+        time.sleep(0.01)
+    try:
+        yield
+        if process_state(pid) != "T":
+            raise AssertionError(f"{process.popen.args[0]} went on while it was held stopped")
+    finally:
+        os.kill(pid, signal.SIGCONT)
 
 
 def signal_monitor(name, started, env=None):
