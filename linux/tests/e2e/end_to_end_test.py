@@ -117,7 +117,8 @@ class EndToEnd(PanelCase):
         return process.popen.wait(timeout=TIMEOUT)
 
     def own_bus(self):
-        """A dbus-daemon of the test's own; the environment that leads to it."""
+        """A dbus-daemon of the test's own; the environment that leads to it. Held stopped, its
+        socket still accepts, and nothing answers or reads."""
         daemon = Process(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
                           "--address=unix:dir=" + str(self.dir)], self.started, own_session=True)
         address = daemon.next_line()
@@ -133,10 +134,6 @@ class EndToEnd(PanelCase):
         window = self.find_window(panel)
         self.assertEqual(monitor.next_lines(5), STARTUP)
         return daemon, monitor, panel, window
-
-    def stopped(self, daemon):
-        """The daemon stopped: its socket accepts, and nothing answers or reads."""
-        return held_stopped(daemon)
 
     def panel_lines(self, panel):
         return [line for line in panel.stderr if line.startswith("vorlane:")]
@@ -367,7 +364,7 @@ class EndToEnd(PanelCase):
 
     def test_a_bus_that_never_answers_at_start_leaves_the_panel_without_it(self):
         daemon, env = self.own_bus()
-        with self.stopped(daemon):
+        with held_stopped(daemon):
             began = time.monotonic()
             panel = self.vorlane(env)
             window = self.find_window(panel)
@@ -386,7 +383,7 @@ class EndToEnd(PanelCase):
     def test_a_bus_that_freezes_keeps_the_latest_commands_and_lets_the_panel_close(self):
         daemon, monitor, panel, window = self.panel_on_own_bus()
 
-        with self.stopped(daemon):
+        with held_stopped(daemon):
             # More clicks than the socket and the panel's bound of 1024 waiting commands hold.
             self.click_many(window, METER40, 400)
             before = self.resident_kib(panel)
@@ -414,7 +411,7 @@ class EndToEnd(PanelCase):
         self.assertEqual(len(lines), 2, panel.stderr)
         self.assertRegex(lines[1], r"takes commands again; \d+ older commands were dropped")
 
-        with self.stopped(daemon):
+        with held_stopped(daemon):
             self.click_many(window, METER40, 400)
             began = time.monotonic()
             close_window(self.display, window)
@@ -440,7 +437,7 @@ class EndToEnd(PanelCase):
 
     def test_a_listener_on_a_bus_that_never_answers_gives_up(self):
         daemon, env = self.own_bus()
-        with self.stopped(daemon):
+        with held_stopped(daemon):
             monitor = Process([str(BIN_DIR / "vorlane-monitor")], self.started, env=env)
             self.assertEqual(self.wait_for_exit(monitor), 1)
         self.assertEqual(len(monitor.stderr), 1, monitor.stderr)
@@ -467,7 +464,7 @@ class EndToEnd(PanelCase):
 
     def test_a_signal_at_start_up_is_kept_until_the_window_can_close(self):
         daemon, env = self.own_bus()
-        with self.stopped(daemon):
+        with held_stopped(daemon):
             panel = self.vorlane(env)  # joining the stopped bus takes the panel a second
             time.sleep(0.3)
             panel.popen.send_signal(signal.SIGTERM)
