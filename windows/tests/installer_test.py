@@ -323,11 +323,17 @@ class Installer(unittest.TestCase):
                              (BUILD_DIR / "packaging" / drawn).read_bytes(), shown)
         self.assertEqual(list((self.drive_c / "users").glob("*/Desktop/*.lnk")), [])
         # Run Vorlane started the installed panel: closed, it keeps its place in %APPDATA%.
-        close_window(self.display, self.panel_window())
+        # The panel that the installer started may be shown before Wine passes on the window
+        # manager's close: a close that found it still there is made again, as its user would.
         settings = self.unix(self.settings_file(f"{INSTALLED}\\vorlane.exe"))
         deadline = time.monotonic() + TIMEOUT
-        while not (settings.is_file() and self.panel_window(wait=False) is None):
-            self.assertLess(time.monotonic(), deadline, "the panel did not close")
+        closed_at = 0.0
+        while (window := self.panel_window(wait=False)) is not None or not settings.is_file():
+            self.assertLess(time.monotonic(), deadline,
+                            "the panel did not close" if window else "the panel kept no place")
+            if window and time.monotonic() - closed_at > 3:
+                close_window(self.display, window)
+                closed_at = time.monotonic()
             time.sleep(0.1)
         self.assertEqual(settings.read_bytes().decode(), SETTINGS)
         shutil.rmtree(settings.parent)

@@ -76,6 +76,12 @@ class WineBridge(unittest.TestCase):
             time.sleep(0.1)
         self.assertEqual(state, expected)
 
+    @staticmethod
+    def sent_to(bridge, port):
+        """The lines the bridge says it sent to the server on port, in their order."""
+        return [line for line in bridge.stdout() if line.startswith("sent ")
+                and line.endswith(f" to 127.0.0.1:{port}")]
+
     def click(self, driver, *names):
         driver.popen.stdin.write("".join(f"click {name}\n" for name in names))
         driver.popen.stdin.flush()
@@ -96,11 +102,8 @@ class WineBridge(unittest.TestCase):
         start_up = ("14225000", "USB", "0", "0", "14150000", "14300000")
         self.wait_for_rig(first, start_up)
         self.wait_for_rig(second, start_up)
-        to_first = [line for line in bridge.stdout() if line.startswith("sent ")
-                    and line.endswith(f" to 127.0.0.1:{first}")]
-        self.assertEqual(to_first[:2], [f"sent \\chk_vfo to 127.0.0.1:{first}",
-                                        f"sent F 14225000 to 127.0.0.1:{first}"],
-                         "the connection's question, then the frequency first")
+        self.assertEqual(self.sent_to(bridge, first)[0], f"sent \\chk_vfo to 127.0.0.1:{first}",
+                         "the connection's question first")
 
         self.click(driver, "Meter40")
         forty = ("7200000", "LSB", "0", "0", "7125000", "7275000")
@@ -118,6 +121,13 @@ class WineBridge(unittest.TestCase):
         self.wait_for_rig(first, twenty)
         self.rigctld(second)
         self.wait_for_rig(second, twenty)
+        # The new connection's question, then the latest values, the frequency first. (At the
+        # panel's start the bridge holds a begun set only so long for its frequency, and under
+        # Wine the start's broadcasts may come further apart.)
+        to_second = self.sent_to(bridge, second)
+        again = max(i for i, line in enumerate(to_second) if "chk_vfo" in line)
+        self.assertEqual(to_second[again:again + 2], [f"sent \\chk_vfo to 127.0.0.1:{second}",
+                                                      f"sent F 14225000 to 127.0.0.1:{second}"])
 
         # A burst of clicks ends on the last one.
         self.click(driver, *(["Meter40", "Meter20"] * 15), "Meter17")
